@@ -1,0 +1,131 @@
+#include "core/FormatSettings.h"
+
+#include "core/Object.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+const TFormatSettings &FormatSettings() {
+  static const TFormatSettings settings;
+  return settings;
+}
+
+namespace {
+const QDate kEpoch(1899, 12, 30);
+constexpr qint64 kMsPerDay = 86400000;
+} // namespace
+
+double DateToDays(const QDate &date) { return static_cast<double>(kEpoch.daysTo(date)); }
+
+double EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
+                      int msec) {
+  double ms = ((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec;
+  return DateToDays(QDate(year, month, day)) + ms / kMsPerDay;
+}
+
+double DateTimeToDays(const QDateTime &dt) {
+  QTime t = dt.time();
+  return EncodeDateTime(dt.date().year(), dt.date().month(), dt.date().day(), t.hour(),
+                        t.minute(), t.second(), t.msec());
+}
+
+QDate DaysToDate(double days) { return kEpoch.addDays(static_cast<qint64>(std::floor(days))); }
+
+QDateTime DaysToDateTime(double days) {
+  qint64 ms = std::llround(days * kMsPerDay);
+  qint64 whole = ms >= 0 ? ms / kMsPerDay : -((-ms + kMsPerDay - 1) / kMsPerDay);
+  qint64 rest = ms - whole * kMsPerDay;
+  return QDateTime(kEpoch.addDays(whole), QTime::fromMSecsSinceStartOfDay(static_cast<int>(rest)));
+}
+
+double NowDays() { return DateTimeToDays(QDateTime::currentDateTime()); }
+
+qint64 DaysToSeconds(double days) { return std::llround(days * kSecondsPerDay); }
+
+double DateOf(double days) { return std::floor(days + 0.5 / kSecondsPerDay); }
+
+QString DateToStr(double days) { return DaysToDateTime(days).date().toString(FormatSettings().ShortDateFormat); }
+
+QString TimeToStr(double days) { return DaysToDateTime(days).time().toString(FormatSettings().LongTimeFormat); }
+
+QString DateTimeToStr(double days) {
+  QDateTime dt = DaysToDateTime(days);
+  return dt.date().toString(FormatSettings().ShortDateFormat) + QLatin1Char(' ') +
+         dt.time().toString(FormatSettings().LongTimeFormat);
+}
+
+namespace {
+bool ParseDateTime(const QString &text, double &days, bool allowTime) {
+  static const QRegularExpression re(QStringLiteral(
+      R"(^\s*(\d{1,2})\.(\d{1,2})\.(\d{2}|\d{4})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,3}))?)?)?\s*$)"));
+  auto m = re.match(text);
+  if (!m.hasMatch())
+    return false;
+  int year = m.captured(3).toInt();
+  if (m.captured(3).size() == 2)
+    year += year < 50 ? 2000 : 1900;
+  QDate date(year, m.captured(2).toInt(), m.captured(1).toInt());
+  if (!date.isValid())
+    return false;
+  int h = 0, mi = 0, s = 0, ms = 0;
+  if (m.capturedLength(4) > 0) {
+    if (!allowTime)
+      return false;
+    h = m.captured(4).toInt();
+    mi = m.captured(5).toInt();
+    s = m.capturedLength(6) > 0 ? m.captured(6).toInt() : 0;
+    if (m.capturedLength(7) > 0)
+      ms = m.captured(7).leftJustified(3, QLatin1Char('0')).toInt();
+    if (h > 23 || mi > 59 || s > 59)
+      return false;
+  }
+  days = EncodeDateTime(date.year(), date.month(), date.day(), h, mi, s, ms);
+  return true;
+}
+} // namespace
+
+bool TryStrToDateTime(const QString &text, double &days) { return ParseDateTime(text, days, true); }
+bool TryStrToDate(const QString &text, double &days) { return ParseDateTime(text, days, false); }
+
+double StrToDateTime(const QString &text) {
+  double d = 0;
+  if (!TryStrToDateTime(text, d))
+    throw EConvertError(QStringLiteral("'%1' - недопустимая дата и время").arg(text));
+  return d;
+}
+
+double StrToDate(const QString &text) {
+  double d = 0;
+  if (!TryStrToDate(text, d))
+    throw EConvertError(QStringLiteral("'%1' - недопустимая дата").arg(text));
+  return d;
+}
+
+QString FloatToStr(double value) {
+  if (std::isnan(value) || std::isinf(value))
+    return QStringLiteral("0");
+  // Shortest text that reads back to the same value, always with '.'.
+  return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+bool TryStrToFloat(const QString &text, double &value) {
+  QString t = text.trimmed();
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  if (t.isEmpty())
+    return false;
+  bool ok = false;
+  double v = t.toDouble(&ok);
+  if (!ok || std::isnan(v) || std::isinf(v))
+    return false;
+  value = v;
+  return true;
+}
+
+bool TryStrToInt(const QString &text, qint64 &value) {
+  bool ok = false;
+  qint64 v = text.trimmed().toLongLong(&ok, 10);
+  if (!ok)
+    return false;
+  value = v;
+  return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The one place where public operations turn exceptions into a false result
+// and a line in the work log.
+#include "core/Logs.h"
+#include "core/Object.h"
+
+#include <exception>
+#include <utility>
+
+// Runs f(); an exception is logged with the sender's names and gives `fallback`.
+template <class R, class F>
+R guardedOr(R fallback, const TObject *sender, TLogs *logs, F &&f) {
+  try {
+    return std::forward<F>(f)();
+  } catch (const std::exception &e) {
+    if (logs)
+      logs->AddException(sender, e);
+  } catch (...) {
+    if (logs)
+      logs->AddException(sender, Exception(QStringLiteral("Неизвестная ошибка")));
+  }
+  return fallback;
+}
+
+template <class F> bool guarded(const TObject *sender, TLogs *logs, F &&f) {
+  return guardedOr<bool>(false, sender, logs, std::forward<F>(f));
+}
