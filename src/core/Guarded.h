@@ -22,6 +22,24 @@ R guardedOr(R fallback, const TObject *sender, TLogs *logs, F &&f) {
   return fallback;
 }
 
+// As guardedOr, and `onError` hears the exception after it was logged.
+template <class R, class F, class E>
+R guardedWith(R fallback, const TObject *sender, TLogs *logs, F &&f, E &&onError) {
+  try {
+    return std::forward<F>(f)();
+  } catch (const std::exception &e) {
+    if (logs)
+      logs->AddException(sender, e);
+    onError(e);
+  } catch (...) {
+    Exception e(QStringLiteral("Неизвестная ошибка"));
+    if (logs)
+      logs->AddException(sender, e);
+    onError(e);
+  }
+  return fallback;
+}
+
 template <class F> bool guarded(const TObject *sender, TLogs *logs, F &&f) {
   return guardedOr<bool>(false, sender, logs, std::forward<F>(f));
 }
