@@ -1,0 +1,369 @@
+#include "driver/DriverClient.h"
+
+#include "core/FormatSettings.h"
+#include "proto/ParseClient.h"
+
+#include <QHash>
+
+QString DeviceChooserLabel(quint8 t) {
+  switch (t) {
+  case 1: case 4: case 13:
+    return QStringLiteral("Выбор теплового ввода:");
+  case 2: case 3: case 6: case 12: case 14: case 15: case 16: case 23: case 24: case 25: case 255:
+    return QStringLiteral("Выбор системы:");
+  case 5: case 7: case 8: case 11: case 18:
+    return QStringLiteral("Источник показаний:");
+  case 9: case 10: case 17: case 22:
+    return QStringLiteral("Теплосистема: ");
+  default:
+    return {};
+  }
+}
+
+namespace {
+// Field forms of the directory answers: every field is a text.
+struct TFields {
+  TDriver &driver;
+  TMemoryStream &b;
+
+  QString Text() { return b.ReadText(); }
+  qint32 Int() { return answer::IntOrZero(b.ReadText()); }
+  bool Bool() {
+    QString t = b.ReadText().trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+      return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+      return false;
+    bool ok = false;
+    qint64 v = t.toLongLong(&ok, 10);
+    if (!ok)
+      throw EConvertError(QStringLiteral("'%1' - недопустимое логическое значение").arg(t));
+    return v != 0;
+  }
+  // 0 when the text is not a date-time.
+  double DateTimeOrZero() {
+    double d = 0;
+    return TryStrToDateTime(b.ReadText(), d) ? d : 0;
+  }
+  double StrictDateTime() { return StrToDateTime(b.ReadText()); }
+  double StrictDate() { return StrToDate(b.ReadText()); }
+};
+} // namespace
+
+TMemoryStream *TDriverClient::DirectoryRequest(TPacketClient &packet, quint16 command, int fieldsPerRecord,
+                                               qint32 &count) {
+  count = 0;
+  if (!Request(packet, 1, command))
+    return nullptr;
+  TMemoryStream &b = AnswerBuffer(packet);
+  count = b.ReadInteger();
+  // Each field is at least its 4-byte length: refuse counts the answer cannot hold.
+  if (count < 0 || count > b.Remaining() / (4 * qMax(fieldsPerRecord, 1)))
+    throw EReadError(QStringLiteral("число записей %1 не соответствует размеру ответа").arg(count));
+  return &b;
+}
+
+bool TDriverClient::GetDevicesSystems(TDevicesSystems *systems) {
+  FError.clear();
+  if (!systems)
+    return false;
+  systems->clear();
+  return Run([&] {
+    TPacketClient packet;
+    qint32 n = 0;
+    TMemoryStream *b = DirectoryRequest(packet, 1203, 3, n);
+    if (!b)
+      return false;
+    TFields f{*this, *b};
+    systems->reserve(static_cast<size_t>(n));
+    for (qint32 i = 0; i < n; ++i) {
+      TDeviceSystems s;
+      s.DeviceRID = f.Int();
+      s._Type = static_cast<quint8>(f.Int());
+      s.Name = DeviceChooserLabel(s._Type);
+      s.Count = f.Int();
+      if (s.Count < 0 || s.Count > b->Remaining() / 12)
+        throw EReadError(QStringLiteral("число систем %1 не соответствует размеру ответа").arg(s.Count));
+      s.Items.resize(static_cast<size_t>(s.Count));
+      for (TDeviceSystem &item : s.Items) {
+        item.Name = f.Text();
+        item._Type = f.Text();
+        item.UserType = f.Text();
+      }
+      systems->push_back(std::move(s));
+    }
+    return true;
+  });
+}
+
+bool TDriverClient::GetPulseChannels(TPulseChannels *channels) {
+  channels->clear();
+  return Run([&] {
+    TPacketClient packet;
+    qint32 n = 0;
+    TMemoryStream *b = DirectoryRequest(packet, 1204, 14, n);
+    if (!b)
+      return false;
+    TFields f{*this, *b};
+    channels->reserve(static_cast<size_t>(n));
+    for (qint32 i = 0; i < n; ++i) {
+      TPulseChannel c;
+      c.DeviceRID = f.Int();
+      c.ChannelRID = f.Int();
+      c.ChannelName = f.Text();
+      c.ChannelAssociatedRID = f.Int();
+      c.Name = f.Text();
+      c.Comments = f.Text();
+      TPulseDevice &d = c.PulseDevice;
+      d.RID = f.Int();
+      qint32 type = f.Int();
+      d.Type = type >= pdtNone && type <= pdtGasMeter ? static_cast<TPulseDeviceType>(type) : pdtNone;
+      d._Type = f.Text();
+      d.Name = f.Text();
+      d.Serial = f.Text();
+      d.PulseWeight = f.Text();
+      d.Verification = f.StrictDate();
+      d.Units = f.Text();
+      channels->push_back(std::move(c));
+    }
+    return true;
+  });
+}
+
+bool TDriverClient::GetDevicesList(TDevices *devices) {
+  devices->clear();
+  TDevicesSystems systems;
+  TPulseChannels channels;
+  if (!GetDevicesSystems(&systems) || !GetPulseChannels(&channels))
+    return false;
+  return Run([&] {
+    TPacketClient packet;
+    qint32 n = 0;
+    TMemoryStream *b = DirectoryRequest(packet, 1201, 12, n);
+    if (!b)
+      return false;
+    // The last systems entry of a device wins; channels keep their order.
+    QHash<qint32, const TDeviceSystems *> systemsByDevice;
+    systemsByDevice.reserve(static_cast<qsizetype>(systems.size()));
+    for (const TDeviceSystems &s : systems)
+      systemsByDevice.insert(s.DeviceRID, &s);
+    QHash<qint32, std::vector<const TPulseChannel *>> channelsByDevice;
+    for (const TPulseChannel &c : channels)
+      channelsByDevice[c.DeviceRID].push_back(&c);
+
+    TFields f{*this, *b};
+    devices->reserve(static_cast<size_t>(n));
+    for (qint32 i = 0; i < n; ++i) {
+      TDevice d;
+      d.RID = f.Int();
+      d.TerminalRID = f.Int();
+      d.TerminalSerial = f.Int();
+      d.Serial = f.Text();
+      d._Type = static_cast<quint8>(f.Int());
+      qint32 group = f.Int();
+      d.Group = group >= dvgNone && group <= dvgPulseMeter ? static_cast<TDeviceGroup>(group) : dvgNone;
+      d.NetworkNumber = f.Int();
+      d.DateRegistration = f.DateTimeOrZero();
+      d.Error = f.Bool();
+      d.ErrorText = f.Text();
+      d.SWVersion = f.Text();
+      d.Verification = f.DateTimeOrZero();
+      if (const TDeviceSystems *s = systemsByDevice.value(d.RID))
+        d.Systems = *s;
+      auto it = channelsByDevice.constFind(d.RID);
+      if (it != channelsByDevice.cend())
+        for (const TPulseChannel *c : *it)
+          d.PulseChannels.push_back(*c);
+      devices->push_back(std::move(d));
+    }
+    return true;
+  });
+}
+
+bool TDriverClient::GetTerminalsList(TTerminals *terminals) {
+  FError.clear();
+  if (!terminals)
+    return false;
+  terminals->Clear();
+  TDevices devices;
+  if (!GetDevicesList(&devices))
+    return false;
+  return Run([&] {
+    TPacketClient packet;
+    qint32 n = 0;
+    TMemoryStream *b = DirectoryRequest(packet, 1101, 18, n);
+    if (!b)
+      return false;
+    QHash<qint32, std::vector<TDevice *>> devicesByTerminal;
+    devicesByTerminal.reserve(n);
+    for (TDevice &d : devices)
+      devicesByTerminal[d.TerminalRID].push_back(&d);
+
+    TFields f{*this, *b};
+    for (qint32 i = 0; i < n; ++i) {
+      TTerminal t;
+      t.RID = f.Int();
+      t.ServiceProviderRID = f.Int();
+      t.Serial = f.Int();
+      t.Model._Type = f.Text();
+      t.Model.Num = f.Text();
+      t.Firmware = f.Text();
+      qint32 op = f.Int();
+      t._Operator.FSelf = op >= toNone && op <= toWiFi ? static_cast<TTerminalOperatorType>(op) : toNone;
+      qint32 announced = f.Int();
+      t.Status = f.Bool();
+      t.ServiceFlag = f.Bool();
+      t.Errors = f.Bool();
+      t.ErrorText = f.Text();
+      t._Object.RID = f.Int();
+      t._Object._Type = f.Text();
+      t._Object.Name = f.Text();
+      t._Object.AddressRID = f.Int();
+      t._ObjectGroup.RID = f.Int();
+      t._ObjectGroup.Name = f.Text();
+
+      TTerminal *added = terminals->Add(&t);
+      // The announced entries, then every matching device (a terminal that
+      // has more than it announced keeps them all); left-over entries stay empty.
+      const std::vector<TDevice *> *own = nullptr;
+      auto it = devicesByTerminal.constFind(added->RID);
+      if (it != devicesByTerminal.cend())
+        own = &*it;
+      size_t matched = own ? own->size() : 0;
+      added->Devices.resize(std::max<size_t>(static_cast<size_t>(qMax(announced, 0)), matched));
+      for (size_t k = 0; k < matched; ++k)
+        added->Devices[k] = std::move(*(*own)[k]);
+      for (TDevice &d : added->Devices) {
+        if (d.RID == 0 && &d >= added->Devices.data() + matched)
+          continue;
+        d.Terminal = added;
+        for (TPulseChannel &c : d.PulseChannels)
+          c.PulseDevice.ParentDevice = &d;
+      }
+    }
+    return true;
+  });
+}
+
+bool TDriverClient::GetTerminalsAddress(TAddress *address) {
+  FError.clear();
+  if (!address)
+    return false;
+  address->Clear();
+  return Run([&] {
+    TPacketClient packet;
+    qint32 n = 0;
+    TMemoryStream *b = DirectoryRequest(packet, 1104, 6, n);
+    if (!b)
+      return false;
+    TFields f{*this, *b};
+    for (qint32 i = 0; i < n; ++i) {
+      QString region = f.Text(), place = f.Text(), area = f.Text(), street = f.Text(), home = f.Text();
+      qint32 rid = f.Int();
+      address->AddToTree(rid, region, place, area, street, home);
+    }
+    address->CheckParent();
+    return true;
+  });
+}
+
+bool TDriverClient::GetTerminalsProviders(TServiceProviders *providers) {
+  FError.clear();
+  if (!providers)
+    return false;
+  for (TServiceProvider &p : *providers)
+    p.Terminals.clear();
+  providers->clear();
+  return Run([&] {
+    TPacketClient packet;
+    qint32 n = 0;
+    TMemoryStream *b = DirectoryRequest(packet, 1105, 4, n);
+    if (!b)
+      return false;
+    TFields f{*this, *b};
+    providers->reserve(static_cast<size_t>(n));
+    for (qint32 i = 0; i < n; ++i) {
+      TServiceProvider p;
+      p.RID = f.Int();
+      p.Name = f.Text();
+      p.Phone = f.Text();
+      qint32 count = f.Int();
+      if (count < 0 || count > b->Remaining() / 4)
+        throw EReadError(QStringLiteral("число терминалов %1 не соответствует размеру ответа").arg(count));
+      p.Terminals.resize(static_cast<size_t>(count));
+      for (TTerminalLink &link : p.Terminals)
+        link.RID = f.Int();
+      providers->push_back(std::move(p));
+    }
+    return true;
+  });
+}
+
+bool TDriverClient::GetTerminalsGroupsObjects(TGroupObjects *groups) {
+  FError.clear();
+  if (!groups)
+    return false;
+  for (TGroupObject &g : *groups)
+    g.Terminals.clear();
+  groups->clear();
+  // Failures of this command are not written to the work log.
+  TLogs *logs = FLogs;
+  FLogs = nullptr;
+  bool ok = Run([&] {
+    TPacketClient packet;
+    qint32 n = 0;
+    TMemoryStream *b = DirectoryRequest(packet, 1106, 3, n);
+    if (!b)
+      return false;
+    TFields f{*this, *b};
+    groups->reserve(static_cast<size_t>(n));
+    for (qint32 i = 0; i < n; ++i) {
+      TGroupObject g;
+      g.RID = f.Int();
+      g.Name = f.Text();
+      qint32 count = f.Int();
+      // The answer names no terminals: the entries are filled by the tree.
+      g.SetTerminalsCount(qBound(0, count, 1 << 20));
+      groups->push_back(std::move(g));
+    }
+    return true;
+  });
+  FLogs = logs;
+  return ok;
+}
+
+bool TDriverClient::GetTerminalsPing(TTerminals *terminals) {
+  FError.clear();
+  if (!terminals)
+    return false;
+  return Run([&] {
+    TPacketClient packet;
+    qint32 n = 0;
+    TMemoryStream *b = DirectoryRequest(packet, 1103, 5, n);
+    if (!b)
+      return false;
+    QHash<qint32, TTerminal *> byRID;
+    byRID.reserve(terminals->Count());
+    for (int i = terminals->Count() - 1; i >= 0; --i)
+      byRID.insert(terminals->Items(i)->RID, terminals->Items(i)); // the first one wins
+    TFields f{*this, *b};
+    for (qint32 i = 0; i < n; ++i) {
+      qint32 rid = f.Int();
+      double last = f.StrictDateTime();
+      QString signalText = f.Text().trimmed();
+      bool ok = false;
+      uint signal = signalText.toUInt(&ok, 10);
+      if (!ok || signal > 255)
+        throw EConvertError(QStringLiteral("'%1' - недопустимый уровень сигнала").arg(signalText));
+      qint32 sent = f.Int();
+      qint32 received = f.Int();
+      if (TTerminal *t = byRID.value(rid)) {
+        t->Ping.DateTime = last;
+        t->Ping.Signal.FASU = static_cast<quint8>(signal);
+        t->Traffic.Sent = sent;
+        t->Traffic.Received = received;
+      }
+    }
+    return true;
+  });
+}
