@@ -48,7 +48,6 @@ public:
   static constexpr quint8 kStart = 0x0A;
   static constexpr quint8 kStop = 0x0B;
   static constexpr quint8 kEscape = 0x0D;
-  // Most items an answer may announce (each takes at least one byte).
   TPacketClient();
   ~TPacketClient() override;
 
@@ -59,6 +58,7 @@ public:
   quint8 GetStartSymbol() const override { return kStart; }
   quint8 GetStopSymbol() const override { return kStop; }
   quint16 GetCRC16(const TMemoryStream &stream, qsizetype dataLng, qsizetype startPos) const override;
+  // Checksum of `size` bytes, taken last byte first.
   static quint16 CRC16(const char *data, qsizetype size);
   // Zeroes Header and Command, empties Data, SubCommand := 1, frees the stream.
   TPacketStatus Clear() override;
@@ -68,6 +68,6 @@ public:
   // dtString item announcing more than 255 bytes.
   TPacketStatus UnPack(TMemoryStream *stream) override;
 
-  // Item 0 as a buffer rewound to 0, or nullptr when absent or not a buffer.
+  // Item `index` as a buffer rewound to 0, or nullptr when absent or not a buffer.
   TMemoryStream *Buffer(size_t index = 0) const;
 };

@@ -1,0 +1,440 @@
+#include "proto/ParseClient.h"
+
+#include "core/Guarded.h"
+#include "core/TextCodec.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+constexpr quint16 kPolynomial = 0x5103;
+constexpr qsizetype kMaxString = 255;
+// Start, CRC, Version, ID | TypeCommand, Command, SubCommand, count | stop.
+constexpr qsizetype kHeaderSize = 8;
+constexpr qsizetype kFixedBody = 7;
+constexpr qsizetype kMinPacket = kHeaderSize + kFixedBody + 1;
+
+// Tk[i] is the checksum of byte i followed by k zero bytes; sixteen tables
+// let the loop take sixteen bytes per step instead of one.
+constexpr int kSlices = 16;
+using TCrcTables = std::array<std::array<quint16, 256>, kSlices>;
+
+constexpr TCrcTables makeCrcTables() {
+  TCrcTables t{};
+  for (unsigned i = 0; i < 256; ++i) {
+    quint16 crc = static_cast<quint16>(i);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 1) ? static_cast<quint16>((crc >> 1) ^ kPolynomial) : static_cast<quint16>(crc >> 1);
+    t[0][i] = crc;
+  }
+  for (size_t k = 1; k < t.size(); ++k)
+    for (unsigned i = 0; i < 256; ++i)
+      t[k][i] = static_cast<quint16>((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
+  return t;
+}
+
+constexpr TCrcTables kCrc = makeCrcTables();
+
+// Continues `crc` over p[size-1] down to p[0]: the checksum runs from the
+// last byte to the first.
+quint16 crcUpdate(quint16 crc, const unsigned char *p, qsizetype size) {
+  const unsigned char *q = p + size;
+  while (q - p >= kSlices) {
+    q -= kSlices;
+    // Taken in the order q[15], q[14], ..., q[0]; the running checksum
+    // meets the first two of them.
+    unsigned c = kCrc[kSlices - 1][(crc ^ q[kSlices - 1]) & 0xFF] ^ kCrc[kSlices - 2][(crc >> 8) ^ q[kSlices - 2]];
+    for (int j = 0; j < kSlices - 2; ++j)
+      c ^= kCrc[j][q[j]];
+    crc = static_cast<quint16>(c);
+  }
+  while (q > p) {
+    --q;
+    crc = static_cast<quint16>((crc >> 8) ^ kCrc[0][(crc ^ *q) & 0xFF]);
+  }
+  return crc;
+}
+
+constexpr char escapedForm(unsigned char b) {
+  return b == TPacketClient::kStart ? 0x0C : b == TPacketClient::kStop ? 0x0E : 0x0D;
+}
+
+constexpr bool isSpecial(unsigned char b) {
+  return b == TPacketClient::kStart || b == TPacketClient::kStop || b == TPacketClient::kEscape;
+}
+
+// Both passes below copy sixteen bytes at a time and only stop at the bytes
+// that matter; they may store up to 15 bytes past what they report written,
+// so the destination needs kSlack bytes of room beyond the result.
+constexpr qsizetype kSlack = 16;
+
+// Copies `size` bytes to dst with the three special bytes escaped; returns
+// the end of what was written (at most 2*size bytes).
+char *escapeTo(char *dst, const char *src, qsizetype size) {
+  const char *end = src + size;
+#ifdef __SSE2__
+  const __m128i start = _mm_set1_epi8(static_cast<char>(TPacketClient::kStart));
+  const __m128i stop = _mm_set1_epi8(static_cast<char>(TPacketClient::kStop));
+  const __m128i escape = _mm_set1_epi8(static_cast<char>(TPacketClient::kEscape));
+  while (end - src >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, start), _mm_cmpeq_epi8(v, stop)),
+                               _mm_cmpeq_epi8(v, escape));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask == 0) {
+      src += 16;
+      dst += 16;
+      continue;
+    }
+    int at = std::countr_zero(mask);
+    dst += at;
+    auto b = static_cast<unsigned char>(src[at]);
+    *dst++ = static_cast<char>(TPacketClient::kEscape);
+    *dst++ = escapedForm(b);
+    src += at + 1;
+  }
+#endif
+  for (; src < end; ++src) {
+    auto b = static_cast<unsigned char>(*src);
+    if (isSpecial(b)) {
+      *dst++ = static_cast<char>(TPacketClient::kEscape);
+      *dst++ = escapedForm(b);
+    } else {
+      *dst++ = static_cast<char>(b);
+    }
+  }
+  return dst;
+}
+
+// Undoes the escaping of `size` bytes into dst (room for `size` bytes plus
+// kSlack); 0x0D before any byte but 0x0C, 0x0E, 0x0D passes on with that
+// byte, and a 0x0D at the very end passes on alone. Returns the end written.
+char *unescapeTo(char *dst, const char *src, qsizetype size) {
+  const char *end = src + size;
+  auto pair = [&] {
+    // src[0] is 0x0D and src[1] exists.
+    switch (static_cast<unsigned char>(src[1])) {
+    case 0x0C: *dst++ = static_cast<char>(TPacketClient::kStart); break;
+    case 0x0E: *dst++ = static_cast<char>(TPacketClient::kStop); break;
+    case 0x0D: *dst++ = static_cast<char>(TPacketClient::kEscape); break;
+    default:
+      *dst++ = src[0];
+      *dst++ = src[1];
+    }
+    src += 2;
+  };
+#ifdef __SSE2__
+  const __m128i escape = _mm_set1_epi8(static_cast<char>(TPacketClient::kEscape));
+  while (end - src >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, escape)));
+    if (mask == 0) {
+      src += 16;
+      dst += 16;
+      continue;
+    }
+    int at = std::countr_zero(mask);
+    src += at;
+    dst += at;
+    if (src + 1 == end)
+      *dst++ = *src++; // a last 0x0D passes alone
+    else
+      pair();
+  }
+#endif
+  while (src < end) {
+    if (static_cast<unsigned char>(*src) != TPacketClient::kEscape || src + 1 == end)
+      *dst++ = *src++;
+    else
+      pair();
+  }
+  return dst;
+}
+
+[[noreturn]] void malformed(const QString &what) {
+  throw EReadError(QStringLiteral("Пакет повреждён: %1").arg(what));
+}
+
+// Bounds-checked little-endian reads over the unescaped body.
+class TBodyReader {
+public:
+  TBodyReader(const char *begin, const char *end) : p(begin), e(end) {}
+  qsizetype Remaining() const { return e - p; }
+  void Need(qsizetype n, const char *what) {
+    if (n < 0 || n > Remaining())
+      malformed(QStringLiteral("%1 выходит за конец данных").arg(QLatin1String(what)));
+  }
+  template <class T> T Read(const char *what) {
+    Need(sizeof(T), what);
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    p += sizeof(T);
+    return v;
+  }
+  const char *Take(qsizetype n, const char *what) {
+    Need(n, what);
+    const char *at = p;
+    p += n;
+    return at;
+  }
+
+private:
+  const char *p;
+  const char *e;
+};
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TData TData::Integer(qint32 v) {
+  TData d;
+  d.DataType = dtInteger;
+  d.IsInteger = v;
+  return d;
+}
+
+TData TData::String(const QString &text) {
+  TData d;
+  d.DataType = dtString;
+  d.IsString = ToAnsi(text);
+  if (d.IsString.size() > kMaxString)
+    d.IsString.truncate(kMaxString);
+  return d;
+}
+
+TData TData::Float(double v) {
+  TData d;
+  d.DataType = dtFloat;
+  d.IsFloat = v;
+  return d;
+}
+
+TData TData::DateTime(double v) {
+  TData d;
+  d.DataType = dtDateTime;
+  d.IsDateTime = v;
+  return d;
+}
+
+TData TData::Buff(std::shared_ptr<TMemoryStream> buff) {
+  TData d;
+  d.DataType = dtBuff;
+  d.IsBuff = std::move(buff);
+  return d;
+}
+
+QString TData::StringText() const { return FromAnsi(IsString); }
+
+// ---------------------------------------------------------------------------
+
+// A new packet is all zeroes (SubCommand 0); only Clear sets SubCommand 1.
+TPacketClient::TPacketClient() = default;
+
+TPacketClient::~TPacketClient() = default;
+
+quint16 TPacketClient::CRC16(const char *data, qsizetype size) {
+  return crcUpdate(0, reinterpret_cast<const unsigned char *>(data), size);
+}
+
+quint16 TPacketClient::GetCRC16(const TMemoryStream &stream, qsizetype dataLng, qsizetype startPos) const {
+  qsizetype from = std::clamp<qsizetype>(startPos, 0, stream.Size());
+  qsizetype to = std::clamp<qsizetype>(dataLng, from, stream.Size());
+  return CRC16(stream.Data().constData() + from, to - from);
+}
+
+TPacketStatus TPacketClient::Clear() {
+  bool ok = guarded(this, FLogs, [&] {
+    Header = THeader{};
+    Command = TCommand{};
+    Command.SubCommand = 1;
+    Data.clear();
+    TPacket::Clear();
+    return true;
+  });
+  return ok ? psOK : psError;
+}
+
+TPacketStatus TPacketClient::Pack(TMemoryStream *stream) {
+  if (!stream)
+    return psError;
+  bool ok = guarded(this, FLogs, [&] {
+    if (Data.size() > std::numeric_limits<quint16>::max())
+      throw Exception(QStringLiteral("Слишком много элементов данных в пакете: %1").arg(Data.size()));
+
+    // The body is a run of small fields (kept in `small`) broken by the
+    // bytes of buffers, which are escaped straight from their own streams.
+    struct TPiece {
+      qsizetype smallFrom; // -1: external bytes
+      const char *data;
+      qsizetype size;
+    };
+    qsizetype smallSize = kFixedBody;
+    for (const TData &d : Data) {
+      smallSize += 1;
+      switch (d.DataType) {
+      case dtInteger: smallSize += 4; break;
+      case dtString: smallSize += 4 + std::min<qsizetype>(d.IsString.size(), kMaxString); break;
+      case dtFloat:
+      case dtDateTime: smallSize += 8; break;
+      case dtBuff: smallSize += 4; break;
+      default: break;
+      }
+    }
+    QByteArray small(smallSize, Qt::Uninitialized);
+    char *w = small.data();
+    auto put = [&](const auto &v) {
+      std::memcpy(w, &v, sizeof v);
+      w += sizeof v;
+    };
+    std::vector<TPiece> pieces;
+    qsizetype runFrom = 0;
+    qsizetype bodySize = smallSize;
+
+    put(Command.TypeCommand);
+    put(Command.Command);
+    put(Command.SubCommand);
+    put(static_cast<quint16>(Data.size()));
+    for (const TData &d : Data) {
+      put(static_cast<quint8>(d.DataType));
+      switch (d.DataType) {
+      case dtInteger: put(d.IsInteger); break;
+      case dtString: {
+        // Longer texts do not fit the server's item; cut like TData::String.
+        qsizetype n = std::min<qsizetype>(d.IsString.size(), kMaxString);
+        put(static_cast<qint32>(n));
+        std::memcpy(w, d.IsString.constData(), static_cast<size_t>(n));
+        w += n;
+        break;
+      }
+      case dtFloat: put(d.IsFloat); break;
+      case dtDateTime: put(d.IsDateTime); break;
+      case dtBuff: {
+        qsizetype n = d.IsBuff ? d.IsBuff->Size() : 0;
+        if (n > std::numeric_limits<qint32>::max())
+          throw Exception(QStringLiteral("Слишком большой буфер в пакете: %1 байт").arg(n));
+        put(static_cast<qint32>(n));
+        if (n > 0) {
+          qsizetype at = w - small.constData();
+          pieces.push_back({runFrom, nullptr, at - runFrom});
+          pieces.push_back({-1, d.IsBuff->Data().constData(), n});
+          runFrom = at;
+          bodySize += n;
+        }
+        break;
+      }
+      default: break;
+      }
+    }
+    pieces.push_back({runFrom, nullptr, smallSize - runFrom});
+    for (TPiece &p : pieces)
+      if (p.smallFrom >= 0)
+        p.data = small.constData() + p.smallFrom;
+
+    quint16 crc = 0;
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
+      crc = crcUpdate(crc, reinterpret_cast<const unsigned char *>(it->data), it->size);
+
+    char head[7];
+    std::memcpy(head, &crc, 2);
+    std::memcpy(head + 2, &Header.Version, 1);
+    std::memcpy(head + 3, &Header.ID, 4);
+
+    // Room for every inner byte doubling, so the pass never reallocates.
+    // Requests are small; the spare room lives only as long as the stream.
+    QByteArray out(2 + 2 * (static_cast<qsizetype>(sizeof head) + bodySize) + kSlack, Qt::Uninitialized);
+    char *o = out.data();
+    *o++ = static_cast<char>(kStart);
+    o = escapeTo(o, head, sizeof head);
+    for (const TPiece &p : pieces)
+      o = escapeTo(o, p.data, p.size);
+    *o++ = static_cast<char>(kStop);
+    out.truncate(o - out.constData());
+    stream->SetData(std::move(out));
+    return true;
+  });
+  return ok ? psOK : psError;
+}
+
+TPacketStatus TPacketClient::UnPack(TMemoryStream *stream) {
+  if (!stream)
+    return psError;
+  const QByteArray &wire = stream->Data();
+  if (wire.size() < 2 || static_cast<unsigned char>(wire.front()) != kStart ||
+      static_cast<unsigned char>(wire.back()) != kStop)
+    return psError;
+
+  bool ok = guarded(this, FLogs, [&] {
+    QByteArray raw(wire.size() + kSlack, Qt::Uninitialized);
+    char *r = raw.data();
+    *r++ = static_cast<char>(kStart);
+    r = unescapeTo(r, wire.constData() + 1, wire.size() - 2);
+    *r++ = static_cast<char>(kStop);
+    const qsizetype size = r - raw.constData();
+    if (size < kMinPacket)
+      return false; // too short to hold a header: a bad frame
+
+    const char *base = raw.constData();
+    quint16 crc;
+    std::memcpy(&crc, base + 1, 2);
+    if (crc != CRC16(base + kHeaderSize, size - 1 - kHeaderSize))
+      return false;
+
+    THeader header;
+    std::memcpy(&header.Version, base + 3, 1);
+    std::memcpy(&header.ID, base + 4, 4);
+    TBodyReader in(base + kHeaderSize, base + size - 1);
+    TCommand command;
+    command.TypeCommand = in.Read<quint8>("тип команды");
+    command.Command = in.Read<quint16>("команда");
+    command.SubCommand = in.Read<quint16>("подкоманда");
+    const quint16 count = in.Read<quint16>("число элементов");
+    // Every item takes at least its type byte.
+    in.Need(count, "число элементов");
+    TPacketData data(count);
+    for (TData &d : data) {
+      d.DataType = static_cast<TDataType>(in.Read<quint8>("тип элемента"));
+      switch (d.DataType) {
+      case dtInteger: d.IsInteger = in.Read<qint32>("целое"); break;
+      case dtString: {
+        const quint32 n = in.Read<quint32>("длина строки");
+        if (n > kMaxString)
+          malformed(QStringLiteral("строка длиной %1 байт длиннее 255").arg(n));
+        d.IsString = QByteArray(in.Take(n, "строка"), n);
+        break;
+      }
+      case dtFloat: d.IsFloat = in.Read<double>("число"); break;
+      case dtDateTime: d.IsDateTime = in.Read<double>("дата"); break;
+      case dtBuff: {
+        const quint32 n = in.Read<quint32>("длина буфера");
+        const char *bytes = in.Take(n, "буфер");
+        d.IsBuff = std::make_shared<TMemoryStream>(QByteArray(bytes, n));
+        break;
+      }
+      default: break; // no payload
+      }
+    }
+
+    Header = header;
+    Command = command;
+    Data = std::move(data);
+    return true;
+  });
+  return ok ? psOK : psError;
+}
+
+TMemoryStream *TPacketClient::Buffer(size_t index) const {
+  if (index >= Data.size() || Data[index].DataType != dtBuff || !Data[index].IsBuff)
+    return nullptr;
+  TMemoryStream *buff = Data[index].IsBuff.get();
+  buff->Seek(0);
+  return buff;
+}
