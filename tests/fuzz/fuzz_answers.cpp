@@ -26,6 +26,10 @@ public:
 
 const QString &PromoDir() {
   static const QString dir = QDir::tempPath() + QStringLiteral("/orvent-fuzz-promos-%1/").arg(getpid());
+  // Removed when the fuzzer ends.
+  static const struct TCleanup {
+    ~TCleanup() { QDir(dir).removeRecursively(); }
+  } cleanup;
   return dir;
 }
 } // namespace
