@@ -1,0 +1,77 @@
+#pragma once
+// Meter families of the demo server. Each family lives in its own source in
+// families/ and registers itself; the generator asks the registry which models
+// exist and lets the family of a model fill in what is particular to it
+// (serials, firmware, systems, pulse inputs). The report commands ask the
+// family of a meter for its data in the same way, so adding a family or its
+// report data touches no other family.
+#include "Network.h"
+#include "Random.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+struct TModelInfo {
+  quint8 Code = 0;
+  QString Name;    // as the workstation shows it
+  int Group = mgrNone;
+  int Weight = 1;  // how common the model is among meters of its group
+};
+
+struct TSystemsInfo {
+  QString Prefix;                     // names are Prefix + Separator + number
+  QString Separator = QStringLiteral(" ");
+  int MinCount = 1;
+  int MaxCount = 1;
+  QStringList Kinds;                  // kind of the system by its position
+  QStringList UserTypes;              // sometimes given by the operator
+  double UserTypeChance = 0;
+};
+
+class TMeterFamily {
+public:
+  virtual ~TMeterFamily() = default;
+
+  virtual QString Name() const = 0;
+  virtual std::vector<TModelInfo> Models() const = 0;
+  virtual TSystemsInfo Systems(quint8 code) const = 0;
+
+  // Serial number and firmware text of a new meter.
+  virtual QString MakeSerial(quint8 code, TRandom &rnd) const;
+  virtual QString MakeSWVersion(quint8 code, TRandom &rnd) const;
+  // The systems of a new meter, by default from Systems(code).
+  virtual std::vector<TNetSystem> MakeSystems(quint8 code, TRandom &rnd) const;
+  // How many pulse inputs a new meter has in use (0 for most meters).
+  virtual int MakePulseInputs(quint8 code, TRandom &rnd) const { return 0; }
+};
+
+class TFamilyRegistry {
+public:
+  static TFamilyRegistry &Instance();
+
+  void Add(std::unique_ptr<TMeterFamily> family);
+  // Every model of every family, ordered by code (independent of the order
+  // in which the families registered).
+  const std::vector<TModelInfo> &Models() const;
+  const TMeterFamily *FamilyOf(quint8 code) const;
+  const TModelInfo *Model(quint8 code) const;
+
+private:
+  std::vector<std::unique_ptr<TMeterFamily>> FFamilies;
+  mutable std::vector<TModelInfo> FModels;
+  mutable std::array<const TMeterFamily *, 256> FByCode{};
+  mutable bool FSorted = false;
+};
+
+// Put once in a family's source: ORVENT_SERVER_FAMILY(TMyFamily);
+#define ORVENT_SERVER_FAMILY(Class)                                            \
+  namespace {                                                                  \
+  const bool registered_##Class = [] {                                         \
+    TFamilyRegistry::Instance().Add(std::make_unique<Class>());                \
+    return true;                                                               \
+  }();                                                                         \
+  }

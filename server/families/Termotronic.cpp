@@ -1,0 +1,25 @@
+// Термотроник ТВ7: up to three heat inputs.
+#include "Families.h"
+
+namespace {
+class TTermotronicFamily : public TMeterFamily {
+public:
+  QString Name() const override { return QStringLiteral("Термотроник"); }
+  std::vector<TModelInfo> Models() const override {
+    return {{13, QStringLiteral("Термотроник ТВ7"), mgrHeat, 6}};
+  }
+  TSystemsInfo Systems(quint8) const override {
+    TSystemsInfo s;
+    s.Prefix = QStringLiteral("Тепловой ввод");
+    s.MinCount = 1;
+    s.MaxCount = 3;
+    s.Kinds = {QStringLiteral("Отопление"), QStringLiteral("ГВС"), QStringLiteral("Вентиляция")};
+    return s;
+  }
+  QString MakeSWVersion(quint8, TRandom &rnd) const override {
+    return QStringLiteral("01.%1").arg(rnd.Int(10, 28));
+  }
+};
+} // namespace
+
+ORVENT_SERVER_FAMILY(TTermotronicFamily)
