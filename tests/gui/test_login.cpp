@@ -7,6 +7,7 @@
 #include "proto/ParseClient.h"
 #include "proto/Proto.h"
 #include "startup/Main.h"
+#include "support/QtApp.h"
 #include "support/DemoServer.h"
 #include "support/Peers.h"
 #include "support/TestSupport.h"
@@ -35,22 +36,10 @@
 
 #include <functional>
 
+ORVENT_TEST_APPLICATION(QApplication)
+
 namespace {
 
-class TAppEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_login";
-    static char *argv[] = {name, nullptr};
-    FApp = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { FApp.reset(); }
-
-private:
-  std::unique_ptr<QApplication> FApp;
-};
-[[maybe_unused]] const auto *gEnvironment = ::testing::AddGlobalTestEnvironment(new TAppEnvironment);
 
 const QString kCheckSentence = QStringLiteral("Пожалуйста, проверьте введенные данные и повторите попытку еще раз.");
 

@@ -1,6 +1,7 @@
 // The update notice window offscreen, and the RTF reading behind its
 // change-log box.
 #include "core/Stream.h"
+#include "support/QtApp.h"
 #include "support/TestSupport.h"
 #include "ui/Rtf.h"
 #include "ui/Updates.h"
@@ -18,22 +19,10 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+ORVENT_TEST_APPLICATION(QApplication)
+
 namespace {
 
-class TAppEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_updates";
-    static char *argv[] = {name, nullptr};
-    FApp = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { FApp.reset(); }
-
-private:
-  std::unique_ptr<QApplication> FApp;
-};
-[[maybe_unused]] const auto *gEnvironment = ::testing::AddGlobalTestEnvironment(new TAppEnvironment);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "core/FormatSettings.h"
 #include "core/Stream.h"
 #include "proto/ParseClient.h"
+#include "support/QtApp.h"
 #include "support/DemoServer.h"
 #include "support/TestSupport.h"
 
@@ -21,22 +22,10 @@
 #include <optional>
 #include <set>
 
+ORVENT_TEST_APPLICATION(QCoreApplication)
+
 namespace {
 
-class TAppEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_demo_server";
-    static char *argv[] = {name, nullptr};
-    FApp = std::make_unique<QCoreApplication>(argc, argv);
-  }
-  void TearDown() override { FApp.reset(); }
-
-private:
-  std::unique_ptr<QCoreApplication> FApp;
-};
-[[maybe_unused]] const auto *gEnvironment = ::testing::AddGlobalTestEnvironment(new TAppEnvironment);
 
 QByteArray Md5Hex(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex(); }
 

@@ -9,6 +9,7 @@
 #include "driver/DriverClient.h"
 #include "proto/ParseClient.h"
 #include "proto/Proto.h"
+#include "support/QtApp.h"
 #include "support/DemoServer.h"
 #include "support/Peers.h"
 #include "support/TestSupport.h"
@@ -19,22 +20,10 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+ORVENT_TEST_APPLICATION(QCoreApplication)
+
 namespace {
 
-class TAppEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_formdriver";
-    static char *argv[] = {name, nullptr};
-    FApp = std::make_unique<QCoreApplication>(argc, argv);
-  }
-  void TearDown() override { FApp.reset(); }
-
-private:
-  std::unique_ptr<QCoreApplication> FApp;
-};
-[[maybe_unused]] const auto *gEnvironment = ::testing::AddGlobalTestEnvironment(new TAppEnvironment);
 
 
 // One logged-in session: log, connection, driver and controller.
