@@ -1,0 +1,511 @@
+// The terminal tree on networks of the demo server's make: building each
+// display mode with its first sort, searching (broad, rare, negated,
+// clearing) and applying pings, at three sizes. Goals are printed beside the
+// figures; they are goals, not assertions.
+#include "category/CategoryModel.h"
+#include "category/UIARMfrmMain.h"
+#include "core/FormatSettings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QHash>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+namespace {
+
+// ---- a network like the demo server's ----
+
+struct TSize {
+  const char *Name;
+  int Terminals, Providers, Groups;
+};
+const TSize kSizes[] = {{"M", 3000, 10, 100}, {"L", 20000, 50, 300}, {"XL", 50000, 100, 600}};
+
+class TRandom {
+public:
+  explicit TRandom(quint64 seed) : FEngine(seed) {}
+  int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(FEngine); }
+  bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(FEngine) < p; }
+  template <class T> const T &Pick(const std::vector<T> &v) { return v[size_t(Int(0, int(v.size()) - 1))]; }
+  QString Digits(int count) {
+    QString s = QString::number(Int(1, 9));
+    while (s.size() < count)
+      s += QChar(u'0' + Int(0, 9));
+    return s;
+  }
+
+private:
+  std::mt19937_64 FEngine;
+};
+
+const std::vector<QString> kStreets = {
+    QStringLiteral("ул. Ленина"),    QStringLiteral("ул. Мира"),         QStringLiteral("пр-т Октября"),
+    QStringLiteral("ул. Гагарина"),  QStringLiteral("ул. Пушкина"),      QStringLiteral("ул. Советская"),
+    QStringLiteral("ул. Школьная"),  QStringLiteral("ул. Садовая"),      QStringLiteral("ул. Заводская"),
+    QStringLiteral("ул. Цюрупы"),    QStringLiteral("бульвар Славы"),    QStringLiteral("ул. Комсомольская"),
+    QStringLiteral("ул. Рабочая"),   QStringLiteral("ул. Интернациональная"), QStringLiteral("ул. Чернышевского"),
+    QStringLiteral("ул. Кирова"),    QStringLiteral("ул. Менделеева"),   QStringLiteral("ул. Матросова"),
+    QStringLiteral("ул. Жукова"),    QStringLiteral("ул. Айская"),       QStringLiteral("ул. Степная"),
+    QStringLiteral("ул. Лесная"),    QStringLiteral("ул. Полевая"),      QStringLiteral("ул. Новая")};
+const std::vector<QString> kObjectKinds = {QStringLiteral("Жилой дом"), QStringLiteral("Школа"),
+                                           QStringLiteral("Детский сад"), QStringLiteral("Поликлиника"),
+                                           QStringLiteral("Котельная"), QStringLiteral("Административное здание")};
+const std::vector<quint8> kHeatCodes = {1, 2, 3, 4, 6, 7, 8, 9, 13, 17, 22, 24};
+const std::vector<quint8> kElectricCodes = {5, 11};
+const QString kAbnormal = QStringLiteral("Возникла нештатная ситуация");
+
+std::unique_ptr<TDirectoryLists> Generate(const TSize &size, quint64 seed = 7) {
+  TRandom rnd(seed);
+  auto lists = std::make_unique<TDirectoryLists>();
+  // Addresses: a few regions, settlements and districts, houses going up each street.
+  const int settlements = std::clamp(size.Terminals / 100, 5, 200);
+  std::vector<std::pair<QString, QString>> places; // settlement, district
+  for (int s = 0; s < settlements; ++s) {
+    const QString settlement = s == 0 ? QStringLiteral("г. Уфа") : QStringLiteral("пос. Поселок-%1").arg(s);
+    const int districts = s == 0 ? 8 : rnd.Int(1, 4);
+    for (int d = 0; d < districts; ++d)
+      places.push_back({settlement, QStringLiteral("Район %1").arg(d + 1)});
+  }
+  QHash<QString, int> houses;
+  qint32 addressRid = 70000;
+  std::vector<qint32> addressOf(size_t(size.Terminals), 0);
+  for (int i = 0; i < size.Terminals; ++i) {
+    if (rnd.Chance(0.02))
+      continue; // entered without an address
+    // Half of the network lives in the city.
+    const auto &place = rnd.Chance(0.5) ? places[size_t(rnd.Int(0, 7))] : rnd.Pick(places);
+    const QString &street = rnd.Pick(kStreets);
+    int &house = houses[place.first + place.second + street];
+    house += rnd.Int(1, 3);
+    QString home = QString::number(house);
+    if (rnd.Chance(0.08))
+      home += QStringLiteral("/%1").arg(rnd.Int(1, 3));
+    else if (rnd.Chance(0.06))
+      home += QStringLiteral("а");
+    ++addressRid;
+    lists->Address.AddToTree(addressRid, QStringLiteral("Республика Башкортостан"), place.first, place.second, street,
+                             home);
+    addressOf[size_t(i)] = addressRid;
+  }
+  lists->Address.CheckParent();
+
+  for (int p = 0; p < size.Providers; ++p) {
+    TServiceProvider provider;
+    provider.RID = p + 1;
+    provider.Name = QStringLiteral("Управляющая компания %1").arg(p + 1);
+    provider.Phone = rnd.Chance(0.8) ? QStringLiteral("+7 (347) 2%1").arg(rnd.Digits(6)) : QString();
+    lists->Providers.push_back(provider);
+  }
+  std::vector<int> groupCounts(size_t(size.Groups), 0);
+  qint32 deviceRid = 100000, pulseRid = 700000;
+  for (int i = 0; i < size.Terminals; ++i) {
+    TTerminal t;
+    t.RID = 10000 + i + 1;
+    t.Serial = 200000 + i * 10 + rnd.Int(0, 9);
+    t.Model._Type = QStringLiteral("ТСД-GSM");
+    t.Model.Num = QStringLiteral("03");
+    t.Firmware = QStringLiteral("3.1.2");
+    t._Operator.SetSelf(static_cast<TTerminalOperatorType>(rnd.Int(1, 3)));
+    t.Status = !rnd.Chance(0.07);
+    t.Errors = rnd.Chance(0.06);
+    if (t.Errors)
+      t.ErrorText = QStringLiteral("Вскрытие корпуса");
+    t._Object.RID = 40000 + i;
+    t._Object._Type = rnd.Pick(kObjectKinds);
+    t._Object.Name = rnd.Chance(0.1) ? QStringLiteral("№%1/%2").arg(rnd.Int(1, 200)).arg(rnd.Int(1, 3))
+                                     : QStringLiteral("№%1").arg(rnd.Int(1, 300));
+    t._Object.AddressRID = addressOf[size_t(i)];
+    const int group = rnd.Int(0, size.Groups - 1);
+    t._ObjectGroup.RID = group + 1;
+    t._ObjectGroup.Name = QStringLiteral("Группа %1").arg(group + 1);
+    ++groupCounts[size_t(group)];
+    TTerminal *added = lists->Terminals.Add(&t);
+
+    const auto addMeter = [&](quint8 code, TDeviceGroup group) -> TDevice & {
+      TDevice d;
+      d.RID = ++deviceRid;
+      d.TerminalRID = added->RID;
+      d._Type = code;
+      d.Group = group;
+      d.Serial = rnd.Digits(rnd.Int(5, 12));
+      d.NetworkNumber = rnd.Int(1, 4);
+      if (rnd.Chance(0.05)) {
+        d.Error = true;
+        d.ErrorText = rnd.Chance(0.5) ? kAbnormal : QStringLiteral("Нет связи с прибором");
+      }
+      added->Devices.push_back(d);
+      return added->Devices.back();
+    };
+    if (rnd.Chance(0.9))
+      addMeter(rnd.Pick(kHeatCodes), dvgHeatMeter);
+    if (rnd.Chance(0.5))
+      addMeter(rnd.Pick(kElectricCodes), dvgElectricMeter);
+    if (rnd.Chance(0.55)) {
+      TDevice &counter = addMeter(rnd.Chance(0.5) ? 12 : 23, dvgPulseMeter);
+      const int channels = rnd.Int(2, 8);
+      for (int c = 0; c < channels; ++c) {
+        TPulseChannel ch;
+        ch.DeviceRID = counter.RID;
+        ch.ChannelName = QStringLiteral("Канал %1").arg(c + 1);
+        ch.Name = rnd.Chance(0.3) ? QStringLiteral("Подъезд %1").arg(c + 1) : QString();
+        ch.PulseDevice.RID = ++pulseRid;
+        const int kind = rnd.Int(0, 9);
+        ch.PulseDevice.Type = kind < 6 ? pdtWaterMeter : (kind < 8 ? pdtElectricMeter : pdtGasMeter);
+        ch.PulseDevice._Type = kind < 6 ? QStringLiteral("Счетчик ХВС") : QStringLiteral("Счетчик");
+        ch.PulseDevice.Name = kind < 6 ? QStringLiteral("ВСХ-15") : QStringLiteral("СЕ-101");
+        ch.PulseDevice.Serial = rnd.Digits(8);
+        counter.PulseChannels.push_back(ch);
+      }
+    }
+    for (TDevice &d : added->Devices)
+      d.Terminal = added;
+    // Most terminals have one provider; a few are served by two.
+    const int provider = rnd.Chance(0.3) ? 0 : rnd.Int(0, size.Providers - 1);
+    lists->Providers[size_t(provider)].Terminals.push_back({added->RID, nullptr});
+    if (rnd.Chance(0.04))
+      lists->Providers[size_t((provider + 1) % size.Providers)].Terminals.push_back({added->RID, nullptr});
+  }
+  for (int g = 0; g < size.Groups; ++g) {
+    TGroupObject group;
+    group.RID = g + 1;
+    group.Name = QStringLiteral("Группа %1").arg(g + 1);
+    group.SetTerminalsCount(groupCounts[size_t(g)]);
+    lists->ObjectsGroups.push_back(group);
+  }
+  return lists;
+}
+
+const TDirectoryLists &Lists(int size) {
+  static std::map<int, std::unique_ptr<TDirectoryLists>> cache;
+  auto &lists = cache[size];
+  if (!lists)
+    lists = Generate(kSizes[size]);
+  return *lists;
+}
+
+// ---- a tree view and search box without a display ----
+
+class TNullTree : public ITreeView {
+public:
+  void SetModel(TCategoryModel *) override {}
+  void BeginUpdate() override {}
+  void EndUpdate() override {}
+  void SetupHeader(const TCategoryColumns &, int, Qt::SortOrder, bool) override {}
+  void SetSortIndicator(int, Qt::SortOrder) override {}
+  void FitColumn(int) override {}
+  void SetColumnWidth(int, int) override {}
+  int ColumnWidth(int) const override { return 50; }
+  void SetExpandOnDoubleClick(bool) override {}
+  TNodeId FocusedNode() const override { return kNoNode; }
+  TNodeId SelectedNode() const override { return kNoNode; }
+  void SelectNode(TNodeId) override {}
+  void ScrollToNode(TNodeId) override {}
+  void Repaint() override {}
+  int FontSize() const override { return 9; }
+  void SetFontSize(int) override {}
+  QObject *PopupMenu() const override { return nullptr; }
+  void SetPopupMenu(QObject *) override {}
+  TNodeId NodeAt(const QPoint &) const override { return kNoNode; }
+  QRect NodeScreenRect(TNodeId) const override { return QRect(); }
+};
+
+class TBox : public ISearchBox {
+public:
+  QString text;
+  QString Text() const override { return text; }
+  void SetText(const QString &t) override { text = t; }
+  void SetPlaceholderText(const QString &) override {}
+  void SetFocus() override {}
+  void SelectAll() override {}
+  void Attach(TCategory *) override {}
+};
+
+enum TShape { shSimple, shAddress, shGroups };
+const char *kShapeNames[] = {"simple", "address", "groups"};
+
+// The lists as the presenter holds them, with one category over them.
+struct TState {
+  TDirectoryLists lists;
+  std::unique_ptr<TARMClientCategory> category;
+  TNullTree tree;
+  TBox box;
+
+  TState(int size, TShape shape) : lists(Lists(size)) {
+    switch (shape) {
+    case shSimple: category = std::make_unique<TSimpleTerminalCategory>(); break;
+    case shAddress: category = std::make_unique<TAddressTreeTerminalCategory>(); break;
+    case shGroups: category = std::make_unique<TObjectsGroupsTerminalCategory>(); break;
+    }
+    category->SetTerminals(&lists.Terminals);
+    category->SetAddress(&lists.Address);
+    category->SetProviders(&lists.Providers);
+    category->SetObjectsGroups(&lists.ObjectsGroups);
+    category->SetSearchComponent(&box);
+  }
+  ~TState() { category->ForgetSearchComponent(&box); }
+  bool Load() { return category->LoadvstList(&tree, {coClickEnabled, coChangeOnDblClickEnabled, coSaveBeforeUpdate}); }
+  void Search(const QString &text) {
+    box.text = text;
+    category->SearchComponentReturn();
+  }
+};
+
+void SetNodes(benchmark::State &state, const TCategory &category) {
+  state.counters["nodes"] = double(category.Store().Size() - 1);
+}
+
+void BM_Build(benchmark::State &state) {
+  TState s(int(state.range(0)), TShape(state.range(1)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(s.Load());
+  SetNodes(state, *s.category);
+}
+
+// A search step as the operator meets it: search, sort when needed, refit.
+void Searching(benchmark::State &state, const std::function<QString(const TDirectoryLists &)> &text) {
+  TState s(int(state.range(0)), TShape(state.range(1)));
+  s.Load();
+  const QString value = text(s.lists);
+  s.Search(value); // caches of the first search
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.Search(QString());
+    state.ResumeTiming();
+    s.Search(value);
+  }
+  SetNodes(state, *s.category);
+}
+
+void BM_SearchBroad(benchmark::State &state) {
+  Searching(state, [](const TDirectoryLists &) { return QStringLiteral("1"); });
+}
+
+void BM_SearchRare(benchmark::State &state) {
+  Searching(state, [](const TDirectoryLists &l) {
+    return QString::number(l.Terminals.Items(l.Terminals.Count() / 2)->Serial);
+  });
+}
+
+void BM_SearchNegated(benchmark::State &state) {
+  Searching(state, [](const TDirectoryLists &) { return QStringLiteral("-1"); });
+}
+
+// The first search after a load also builds the search texts.
+void BM_SearchFirst(benchmark::State &state) {
+  TState s(int(state.range(0)), TShape(state.range(1)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.Load();
+    state.ResumeTiming();
+    s.Search(QStringLiteral("1"));
+  }
+  SetNodes(state, *s.category);
+}
+
+void BM_SearchClear(benchmark::State &state) {
+  TState s(int(state.range(0)), TShape(state.range(1)));
+  s.Load();
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.Search(QStringLiteral("1"));
+    state.ResumeTiming();
+    s.Search(QString());
+  }
+  SetNodes(state, *s.category);
+}
+
+// Pings as the driver applies them (by RID through a hash), then the
+// presenter's link age, counters and repaint.
+class TPingSource : public IDirectorySource {
+public:
+  explicit TPingSource(int size) : FSize(size) {
+    TRandom rnd(11);
+    const TDirectoryLists &lists = Lists(size);
+    const double now = NowDays();
+    for (const TTerminal &t : lists.Terminals)
+      FRecords.push_back({t.RID, now - rnd.Int(0, 7200) / 86400.0, quint8(rnd.Int(0, 31)), rnd.Int(0, 100000)});
+  }
+  bool GetTerminalsList(TTerminals *t) override { return (*t = Lists(FSize).Terminals, true); }
+  bool GetTerminalsAddress(TAddress *a) override {
+    *a = Lists(FSize).Address;
+    a->CheckParent();
+    return true;
+  }
+  bool GetTerminalsProviders(TServiceProviders *p) override { return (*p = Lists(FSize).Providers, true); }
+  bool GetTerminalsGroupsObjects(TGroupObjects *g) override { return (*g = Lists(FSize).ObjectsGroups, true); }
+  bool GetTerminalsPing(TTerminals *terminals) override {
+    QHash<qint32, TTerminal *> byRid;
+    byRid.reserve(terminals->Count());
+    for (int i = terminals->Count() - 1; i >= 0; --i)
+      byRid.insert(terminals->Items(i)->RID, terminals->Items(i));
+    for (const TRecord &r : FRecords) {
+      if (TTerminal *t = byRid.value(r.Rid)) {
+        t->Ping.DateTime = r.Last;
+        t->Ping.Signal.FASU = r.Signal;
+        t->Traffic.Sent = r.Bytes;
+        t->Traffic.Received = r.Bytes;
+      }
+    }
+    return true;
+  }
+  QString LastError() const override { return QString(); }
+
+private:
+  struct TRecord {
+    qint32 Rid;
+    double Last;
+    quint8 Signal;
+    qint32 Bytes;
+  };
+  int FSize;
+  std::vector<TRecord> FRecords;
+};
+
+void BM_Pings(benchmark::State &state) {
+  TUIARMfrmMain presenter;
+  presenter.SetDirectory(std::make_unique<TPingSource>(int(state.range(0))));
+  QString counters;
+  presenter.UpdateCountersEvent = [&](const QString &text) { counters = text; };
+  TNullTree tree;
+  presenter.SelectCategory(tsfServiceProviders);
+  presenter.LoadvstList(&tree);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(presenter.UpdateTerminalsPing(&tree));
+  SetNodes(state, *presenter.CurrentCategory());
+}
+
+void Sizes(benchmark::internal::Benchmark *b) {
+  for (int size = 0; size < 3; ++size)
+    for (int shape = 0; shape < 3; ++shape)
+      b->Args({size, shape});
+}
+
+void SearchSizes(benchmark::internal::Benchmark *b) {
+  for (int size = 0; size < 3; ++size)
+    for (int shape : {shSimple, shAddress})
+      b->Args({size, shape});
+}
+
+BENCHMARK(BM_Build)->Apply(Sizes)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_SearchBroad)->Apply(SearchSizes)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_SearchRare)->Apply(SearchSizes)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_SearchNegated)->Apply(SearchSizes)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_SearchFirst)->Apply(SearchSizes)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_SearchClear)->Apply(SearchSizes)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_Pings)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+
+// ---- memory ----
+
+double RssMb(const char *field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0)
+      return std::stod(line.substr(std::string(field).size())) / 1024.0;
+  return 0;
+}
+
+// The presenter's lists with the default tree built and searched once.
+double TreeMemoryMb(int size) {
+  const double before = RssMb("VmRSS:");
+  double after = 0;
+  {
+    auto lists = Generate(kSizes[size], 99);
+    TSimpleTerminalCategory category;
+    TNullTree tree;
+    TBox box;
+    category.SetTerminals(&lists->Terminals);
+    category.SetAddress(&lists->Address);
+    category.SetProviders(&lists->Providers);
+    category.SetObjectsGroups(&lists->ObjectsGroups);
+    category.SetSearchComponent(&box);
+    category.LoadvstList(&tree, {coClickEnabled});
+    box.text = QStringLiteral("1");
+    category.SearchComponentReturn();
+    after = RssMb("VmRSS:");
+    category.ForgetSearchComponent(&box);
+  }
+  return after - before;
+}
+
+// ---- the summary with goals ----
+
+class TCollector : public benchmark::ConsoleReporter {
+public:
+  std::map<std::string, double> Ms; // name -> real time in ms
+  void ReportRuns(const std::vector<Run> &runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run &r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
+        std::string name = r.benchmark_name();
+        name = name.substr(0, name.find("/min_time"));
+        Ms[name] = r.GetAdjustedRealTime();
+      }
+  }
+};
+
+void PrintSummary(const TCollector &c, const double memory[3]) {
+  struct TStep {
+    const char *Label, *Bench;
+    bool Shaped;
+    bool Searched;
+    double GoalL, GoalXL;
+  } steps[] = {
+      {"build + first sort", "BM_Build", true, false, 500, 150},
+      {"broad search \"1\"", "BM_SearchBroad", true, true, 50, 150},
+      {"rare search (serial)", "BM_SearchRare", true, true, 50, 150},
+      {"negated search \"-1\"", "BM_SearchNegated", true, true, 50, 150},
+      {"first search after load", "BM_SearchFirst", true, true, 50, 150},
+      {"clearing the search", "BM_SearchClear", true, true, 50, 150},
+      {"pings, all terminals", "BM_Pings", false, false, 20, 150},
+  };
+  const auto get = [&](const char *bench, int size, int shape, bool shaped) {
+    const std::string name = shaped ? std::string(bench) + "/" + std::to_string(size) + "/" + std::to_string(shape)
+                                    : std::string(bench) + "/" + std::to_string(size);
+    auto it = c.Ms.find(name);
+    return it == c.Ms.end() ? -1.0 : it->second;
+  };
+  std::printf("\nTerminal tree: %d / %d / %d terminals (M / L / XL)\n", kSizes[0].Terminals, kSizes[1].Terminals,
+              kSizes[2].Terminals);
+  std::printf("%-24s %-8s %9s %9s %9s %7s   %s\n", "step", "mode", "M ms", "L ms", "XL ms", "L/M", "goals");
+  for (const TStep &step : steps) {
+    for (int shape = 0; shape < 3; ++shape) {
+      if (!step.Shaped && shape > 0)
+        break;
+      if (step.Searched && shape == shGroups)
+        continue;
+      const double m = get(step.Bench, 0, shape, step.Shaped), l = get(step.Bench, 1, shape, step.Shaped),
+                   xl = get(step.Bench, 2, shape, step.Shaped);
+      if (l < 0)
+        continue;
+      const bool build = step.Bench == std::string("BM_Build");
+      // The load has a goal at L only; every other step also at XL.
+      const bool ok = l <= step.GoalL && (build || xl <= step.GoalXL);
+      std::printf("%-24s %-8s %9.2f %9.2f %9.2f %7.1f   L < %.0f ms%s: %s\n", step.Label,
+                  step.Shaped ? kShapeNames[shape] : "-", m, l, xl, m > 0 ? l / m : 0.0, step.GoalL,
+                  build ? "" : ", XL < 150 ms", ok ? "met" : "MISSED");
+    }
+  }
+  std::printf("memory of lists + tree (simple mode, searched): M %.0f MB, L %.0f MB (goal < 200 MB: %s), XL %.0f MB\n",
+              memory[0], memory[1], memory[1] < 200 ? "met" : "MISSED", memory[2]);
+  std::printf("peak resident memory of this run: %.0f MB\n", RssMb("VmHWM:"));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  double memory[3];
+  for (int size = 0; size < 3; ++size)
+    memory[size] = TreeMemoryMb(size);
+  benchmark::Initialize(&argc, argv);
+  TCollector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  PrintSummary(collector, memory);
+  benchmark::Shutdown();
+  return 0;
+}

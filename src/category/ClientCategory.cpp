@@ -1,0 +1,531 @@
+#include "category/ClientCategory.h"
+
+#include "category/Icons.h"
+#include "category/WaitCursor.h"
+
+#include <QHash>
+
+const QString kAbnormalSituationText = QStringLiteral("Возникла нештатная ситуация");
+
+namespace {
+
+bool IsAbnormal(const QString &errorText) {
+  return errorText.compare(kAbnormalSituationText, Qt::CaseInsensitive) == 0;
+}
+
+const TOptionsTerminalFilter &AllOptions() {
+  static const TOptionsTerminalFilter all{true, true, true, true, true, true, true, true, true};
+  return all;
+}
+
+} // namespace
+
+TARMClientCategory::TARMClientCategory(QObject *formHandle) : TCategory(formHandle) {}
+
+bool TARMClientCategory::IsKind(TNodeId node, TCategoryNodeKind kind) const {
+  return node != kRootNode && FStore.Valid(node) && FStore.Node(node).Parent != kNoNode &&
+         FStore.Kind(node) == kind;
+}
+
+const TOptionsTerminalFilter &TARMClientCategory::SearchOptions() const {
+  return FTerminalFilter ? *FTerminalFilter : AllOptions();
+}
+
+// ---- linking ----
+
+void TARMClientCategory::TransformTerminals() {
+  if (!FTerminals)
+    return;
+  // Every link is set afresh: nothing may point into lists of an earlier load.
+  for (TTerminal &t : *FTerminals) {
+    t.Provider = nullptr;
+    t.Address = nullptr;
+  }
+
+  if (FProviders) {
+    QHash<qint32, TTerminal *> byRid;
+    byRid.reserve(FTerminals->Count());
+    for (TTerminal &t : *FTerminals)
+      byRid.insert(t.RID, &t); // a repeated RID: the later terminal, as a scan would end
+    for (TServiceProvider &provider : *FProviders) {
+      for (TTerminalLink &entry : provider.Terminals) {
+        entry.Terminal = byRid.value(entry.RID, nullptr);
+        // A terminal under several providers keeps the last of them.
+        if (entry.Terminal)
+          entry.Terminal->Provider = &provider;
+      }
+    }
+  }
+
+  if (FObjectsGroups) {
+    QHash<qint32, std::vector<size_t>> groupsByRid;
+    std::vector<size_t> filled(FObjectsGroups->size(), 0);
+    for (size_t i = 0; i < FObjectsGroups->size(); ++i) {
+      TGroupObject &group = (*FObjectsGroups)[i];
+      groupsByRid[group.RID].push_back(i);
+      for (TTerminalLink &entry : group.Terminals)
+        entry.Terminal = nullptr;
+    }
+    int overflow = 0;
+    for (TTerminal &t : *FTerminals) {
+      auto it = groupsByRid.constFind(t._ObjectGroup.RID);
+      if (it == groupsByRid.constEnd())
+        continue;
+      for (size_t gi : it.value()) {
+        TGroupObject &group = (*FObjectsGroups)[gi];
+        // The server sends only the number of a group's terminals; more
+        // terminals naming the group than that still belong to it.
+        if (filled[gi] >= group.Terminals.size()) {
+          group.Terminals.push_back(TTerminalLink{});
+          ++overflow;
+        }
+        TTerminalLink &entry = group.Terminals[filled[gi]++];
+        entry.RID = t.RID;
+        entry.Terminal = &t;
+      }
+    }
+    if (overflow > 0 && FLogs)
+      FLogs->Add(QStringLiteral("Группы объектов: ТСД больше, чем сообщил сервер (%1 добавлено)").arg(overflow));
+  }
+
+  if (FAddress) {
+    QHash<qint32, TAddress *> leaves;
+    // Depth first, an entry before its children: the first entry with a RID wins.
+    const auto walk = [&](TAddress *node, auto &&self) -> void {
+      if (node->RID != 0 && !leaves.contains(node->RID))
+        leaves.insert(node->RID, node);
+      for (const auto &child : node->FChilds)
+        self(child.get(), self);
+    };
+    walk(FAddress, walk);
+    for (TTerminal &t : *FTerminals)
+      t.Address = t._Object.AddressRID != 0 ? leaves.value(t._Object.AddressRID, nullptr) : nullptr;
+  }
+}
+
+// ---- filling ----
+
+bool TARMClientCategory::FillvstList(ITreeView *tree) {
+  if (!tree)
+    return false;
+  TransformTerminals();
+  NodesChanged();
+  return true;
+}
+
+void TARMClientCategory::NodesChanged() {
+  FKeysValid = false;
+  FSearchTextsValid = false;
+}
+
+TNodeId TARMClientCategory::AddTerminal(TNodeId parent, TTerminal *terminal, qint64 index) {
+  const TNodeId node = FStore.Add(parent, TCategoryNodeData::Make(nkTerminal, terminal, index));
+  AddDevices(node, terminal);
+  return node;
+}
+
+void TARMClientCategory::AddDevices(TNodeId terminalNode, TTerminal *terminal) {
+  qint64 deviceIndex = 0;
+  for (TDevice &device : terminal->Devices) {
+    ++deviceIndex;
+    if (device.Filtered())
+      continue;
+    const TNodeId deviceNode = FStore.Add(terminalNode, TCategoryNodeData::Make(nkDevice, &device, deviceIndex));
+    qint64 channelIndex = 0;
+    for (TPulseChannel &channel : device.PulseChannels) {
+      ++channelIndex;
+      if (!channel.Filtered)
+        FStore.Add(deviceNode, TCategoryNodeData::Make(nkPulseChannel, &channel, channelIndex));
+    }
+  }
+}
+
+// ---- meter filter ----
+
+void TARMClientCategory::SetFilter(TTreeShowMeterFilter value) {
+  FFilter = value;
+  FilterTerminals();
+}
+
+void TARMClientCategory::FilterTerminals() {
+  if (!FProviders || !FTerminals || !FAddress)
+    return;
+  TSet<TDeviceGroup> groups;
+  TSet<TPulseDeviceType> pulses;
+  switch (FFilter) {
+  case tsfAll:
+    groups = {dvgHeatMeter, dvgElectricMeter, dvgPulseMeter};
+    pulses = {pdtWaterMeter, pdtElectricMeter, pdtGasMeter};
+    break;
+  case tsfHeatMeter: groups = {dvgHeatMeter}; break;
+  case tsfElectricMeter:
+    groups = {dvgElectricMeter};
+    pulses = {pdtElectricMeter};
+    break;
+  case tsfPulseMeter: groups = {dvgPulseMeter}; break;
+  case tsfWaterMeter: pulses = {pdtWaterMeter}; break;
+  }
+  TWaitCursor wait;
+  BeginUpdate();
+  for (TNodeId n = 1; n < FStore.Size(); ++n) {
+    FStore.Node(n).Visible = false;
+    FStore.Node(n).Filtered = true;
+  }
+  FilterLevel(kRootNode, groups, pulses);
+  EndUpdate();
+}
+
+bool TARMClientCategory::FilterLevel(TNodeId node, const TSet<TDeviceGroup> &groups,
+                                     const TSet<TPulseDeviceType> &pulses) {
+  bool any = false;
+  for (TNodeId child : FStore.Children(node)) {
+    const TCategoryNodeData &data = FStore.Data(child);
+    bool pass = false;
+    if (data.Kind == nkDevice) {
+      if (groups.Contains(data.Device()->Group)) {
+        pass = true;
+        const auto show = [&](TNodeId n, auto &&self) -> void {
+          for (TNodeId c : FStore.Children(n)) {
+            FStore.Node(c).Visible = true;
+            FStore.Node(c).Filtered = false;
+            self(c, self);
+          }
+        };
+        show(child, show);
+      } else {
+        pass = FilterLevel(child, groups, pulses);
+      }
+    } else if (data.Kind == nkPulseChannel) {
+      pass = pulses.Contains(data.PulseChannel()->PulseDevice.Type);
+    } else if (IsContainerKind(data.Kind)) {
+      pass = FilterLevel(child, groups, pulses);
+      if (pass)
+        FStore.Node(node).Expanded = true;
+    }
+    if (pass) {
+      FStore.Node(child).Visible = true;
+      FStore.Node(child).Filtered = false;
+      any = true;
+    }
+  }
+  return any;
+}
+
+// ---- colours and pictures ----
+
+TTextStyle TARMClientCategory::vstListPaintText(TNodeId node, int column, bool selected, bool focused) const {
+  TTextStyle style;
+  const TCategoryNodeData &data = FStore.Data(node);
+  if (const TTerminal *t = data.Terminal()) {
+    if (!t->Status) {
+      style.Color = TTextStyle::tcRed;
+      style.KeepOnSelect = true;
+      return style;
+    }
+    if (t->Devices.empty())
+      style.Color = TTextStyle::tcRed;
+    for (const TDevice &d : t->Devices) {
+      if (!d.Error)
+        continue;
+      if (IsAbnormal(d.ErrorText)) {
+        style.Color = TTextStyle::tcWindowText;
+        style.Underline = true;
+      } else {
+        style.Color = TTextStyle::tcRed;
+      }
+      break;
+    }
+  } else if (const TDevice *d = data.Device()) {
+    const TTerminal *t = d->Terminal ? d->Terminal : FStore.Data(FStore.Parent(node)).Terminal();
+    if (d->Error || (t && !t->Status))
+      style.Color = TTextStyle::tcRed;
+    if (IsAbnormal(d->ErrorText)) {
+      style.Color = TTextStyle::tcWindowText;
+      style.Underline = true;
+    }
+  }
+  if (selected && focused)
+    style.Color = TTextStyle::tcHighlightText;
+  return style;
+}
+
+TNodeImage TARMClientCategory::vstListGetImageIndex(TNodeId node, int column) const {
+  if (column != 0 || !FStore.Valid(node))
+    return {};
+  const TCategoryNodeData &data = FStore.Data(node);
+  switch (data.Kind) {
+  case nkTerminal: {
+    if (!FShowSignalLevel)
+      return {TNodeImage::ilKind, kiTerminal};
+    const TTerminal *t = data.Terminal();
+    if (!t->Status)
+      return {TNodeImage::ilSignal, 1};
+    if (t->_Operator.Self() == toWiFi)
+      return {TNodeImage::ilSignal, 6};
+    switch (t->Ping.Signal.Level()) {
+    case 10: return {TNodeImage::ilSignal, 2};
+    case 15: return {TNodeImage::ilSignal, 3};
+    case 20: return {TNodeImage::ilSignal, 4};
+    case 25: return {TNodeImage::ilSignal, 5};
+    case 31: return {TNodeImage::ilSignal, 6};
+    default: return {TNodeImage::ilSignal, 1};
+    }
+  }
+  case nkServiceProvider: return {TNodeImage::ilKind, kiProvider};
+  case nkObjectsGroup: return {TNodeImage::ilKind, kiObjectsGroup};
+  case nkAddress: return {TNodeImage::ilKind, kiAddress};
+  case nkObject: return {TNodeImage::ilKind, kiObject};
+  case nkDevice:
+    switch (data.Device()->Group) {
+    case dvgHeatMeter: return {TNodeImage::ilKind, kiHeatMeter};
+    case dvgElectricMeter: return {TNodeImage::ilKind, kiElectricMeter};
+    case dvgPulseMeter: return {TNodeImage::ilKind, kiPulseMeter};
+    case dvgNone: break;
+    }
+    return {TNodeImage::ilKind, kiMeter};
+  case nkPulseChannel: return {TNodeImage::ilKind, kiPulseChannel};
+  case nkNone: break;
+  }
+  return {};
+}
+
+// ---- clicks ----
+
+void TARMClientCategory::vstListNodeClick(const THitInfo &hit) {
+  // Terminals the server sent without an identifier are not clickable.
+  if (const TTerminal *t = FStore.Valid(hit.HitNode) ? FStore.Data(hit.HitNode).Terminal() : nullptr)
+    if (t->RID == 0)
+      return;
+  TCategory::vstListNodeClick(hit);
+}
+
+void TARMClientCategory::DoNodeClick(ITreeView *tree, TVTNodeHitInfo &hitInfo) {
+  TCategory::DoNodeClick(tree, hitInfo);
+  const TNodeId node = hitInfo.Node;
+  if (!FStore.Valid(node) || node == kRootNode)
+    return;
+  if (tree && FStore.IsShown(node))
+    tree->SelectNode(node);
+  const TCategoryNodeData &data = FStore.Data(node);
+  switch (data.Kind) {
+  case nkServiceProvider:
+    if (OnServiceProviderClick)
+      OnServiceProviderClick(*data.ServiceProvider(), hitInfo);
+    break;
+  case nkObjectsGroup:
+    if (OnObjectsGroupClick)
+      OnObjectsGroupClick(*data.ObjectsGroup(), hitInfo);
+    break;
+  case nkAddress:
+    if (OnAddressClick)
+      OnAddressClick(*data.Address(), hitInfo);
+    break;
+  case nkObject:
+    if (OnObjectClick)
+      OnObjectClick(*data.TerminalObject(), hitInfo);
+    break;
+  case nkTerminal:
+    if (OnTerminalClick)
+      OnTerminalClick(*data.Terminal(), hitInfo);
+    break;
+  case nkDevice:
+    if (OnDeviceClick)
+      OnDeviceClick(*data.Device(), hitInfo);
+    break;
+  case nkPulseChannel:
+    if (OnPulseChannelClick)
+      OnPulseChannelClick(*data.PulseChannel(), hitInfo);
+    break;
+  case nkNone: break;
+  }
+}
+
+// ---- sort keys ----
+
+void TARMClientCategory::PrepareSort() {
+  if (FKeysValid)
+    return;
+  FRanks.Clear();
+  FTerminalKeys.clear();
+  FDeviceKeys.clear();
+  FStreetKeys.clear();
+  FChannelKeys.clear();
+  FNameKeys.clear();
+  QHash<const TTerminal *, qint32> terminalKeys; // a terminal shown twice shares its key
+  for (TNodeId n = 1; n < FStore.Size(); ++n) {
+    TTreeNode &node = FStore.Node(n);
+    const TCategoryNodeData &data = node.Data;
+    switch (data.Kind) {
+    case nkTerminal: {
+      auto it = terminalKeys.constFind(data.Terminal());
+      if (it != terminalKeys.constEnd()) {
+        node.Key = it.value();
+      } else {
+        node.Key = static_cast<qint32>(FTerminalKeys.size());
+        FTerminalKeys.push_back(TTerminalKey::Make(FRanks, *data.Terminal()));
+        terminalKeys.insert(data.Terminal(), node.Key);
+      }
+      break;
+    }
+    case nkDevice:
+      node.Key = static_cast<qint32>(FDeviceKeys.size());
+      FDeviceKeys.push_back(TDeviceKey::Make(FRanks, *data.Device()));
+      break;
+    case nkPulseChannel:
+      node.Key = static_cast<qint32>(FChannelKeys.size());
+      FChannelKeys.push_back(PulseChannelNumber(*data.PulseChannel()));
+      break;
+    case nkAddress:
+      node.Key = static_cast<qint32>(FStreetKeys.size());
+      FStreetKeys.push_back(TStreetHomeKey::Make(FRanks, data.Address()->Value));
+      break;
+    case nkServiceProvider:
+      node.Key = static_cast<qint32>(FNameKeys.size());
+      FNameKeys.push_back(FRanks.Intern(data.ServiceProvider()->Name));
+      break;
+    case nkObjectsGroup:
+      node.Key = static_cast<qint32>(FNameKeys.size());
+      FNameKeys.push_back(FRanks.Intern(data.ObjectsGroup()->Name));
+      break;
+    case nkObject:
+    case nkNone: break;
+    }
+  }
+  FRanks.Finish();
+  FKeysValid = true;
+}
+
+int TARMClientCategory::CompareTerminalNodes(TNodeId a, TNodeId b) const {
+  return CompareKeys(FRanks, FTerminalKeys[size_t(FStore.Node(a).Key)], FTerminalKeys[size_t(FStore.Node(b).Key)]);
+}
+
+int TARMClientCategory::CompareDeviceNodes(TNodeId a, TNodeId b) const {
+  return CompareKeys(FRanks, FDeviceKeys[size_t(FStore.Node(a).Key)], FDeviceKeys[size_t(FStore.Node(b).Key)]);
+}
+
+int TARMClientCategory::ComparePulseChannelNodes(TNodeId a, TNodeId b) const {
+  return CompareNumbers(FChannelKeys[size_t(FStore.Node(a).Key)], FChannelKeys[size_t(FStore.Node(b).Key)]);
+}
+
+int TARMClientCategory::CompareStreetHomeNodes(TNodeId a, TNodeId b) const {
+  return CompareKeys(FRanks, FStreetKeys[size_t(FStore.Node(a).Key)], FStreetKeys[size_t(FStore.Node(b).Key)]);
+}
+
+int TARMClientCategory::CompareNameNodes(TNodeId a, TNodeId b) const {
+  return FRanks.Compare(FNameKeys[size_t(FStore.Node(a).Key)], FNameKeys[size_t(FStore.Node(b).Key)]);
+}
+
+// ---- search rules ----
+
+void TARMClientCategory::EnsureSearchTexts() {
+  if (FSearchTextsValid && FSearchTexts.size() == size_t(FStore.Size()))
+    return;
+  FSearchTexts.assign(size_t(FStore.Size()), {});
+  // Model, group and operator names repeat; their upper-case texts are shared.
+  std::array<QString, 256> models;
+  std::array<QString, 4> groups;
+  std::array<QString, 5> operators;
+  QHash<QString, QString> upper;
+  const auto up = [&](const QString &s) -> QString {
+    auto it = upper.constFind(s);
+    if (it == upper.constEnd())
+      it = upper.insert(s, s.toUpper());
+    return it.value();
+  };
+  const auto once = [](QString &slot, const QString &text) -> const QString & {
+    if (slot.isNull())
+      slot = text.toUpper();
+    return slot;
+  };
+  for (TNodeId n = 1; n < FStore.Size(); ++n) {
+    const TCategoryNodeData &data = FStore.Data(n);
+    auto &texts = FSearchTexts[size_t(n)];
+    switch (data.Kind) {
+    case nkServiceProvider: texts[0] = data.ServiceProvider()->Name.toUpper(); break;
+    case nkObjectsGroup: texts[0] = data.ObjectsGroup()->Name.toUpper(); break;
+    case nkAddress: texts[0] = data.Address()->Value.toUpper(); break;
+    case nkTerminal: {
+      const TTerminal *t = data.Terminal();
+      texts[0] = QString::number(t->Serial);
+      texts[1] = t->AddressToStr().toUpper();
+      texts[2] = once(operators[size_t(t->_Operator.Self()) % operators.size()], t->_Operator.Caption());
+      break;
+    }
+    case nkDevice: {
+      const TDevice *d = data.Device();
+      texts[0] = d->Serial.toUpper();
+      texts[1] = once(models[d->_Type], d->TypeToStr());
+      texts[2] = once(groups[size_t(d->Group) % groups.size()], d->GroupToStr());
+      break;
+    }
+    case nkPulseChannel: {
+      const TPulseDevice &p = data.PulseChannel()->PulseDevice;
+      texts[0] = p.Serial.toUpper();
+      texts[1] = up(p.Name);
+      texts[2] = up(p._Type);
+      break;
+    }
+    case nkObject:
+    case nkNone: break;
+    }
+  }
+  FSearchTextsValid = true;
+}
+
+const QString &TARMClientCategory::UpperSearchText(const QString &text) {
+  if (text != FLastText || FLastUpper.isNull()) {
+    FLastText = text;
+    FLastUpper = text.toUpper();
+  }
+  return FLastUpper;
+}
+
+bool TARMClientCategory::MatchProvider(TNodeId node, const QString &text) {
+  if (!IsProviderNode(node) || !SearchOptions().ByObjectServiceProvider)
+    return false;
+  EnsureSearchTexts();
+  return FSearchTexts[size_t(node)][0].contains(UpperSearchText(text));
+}
+
+bool TARMClientCategory::MatchTerminal(TNodeId node, const QString &text) {
+  if (!IsTerminalNode(node))
+    return false;
+  EnsureSearchTexts();
+  const TOptionsTerminalFilter &o = SearchOptions();
+  const auto &texts = FSearchTexts[size_t(node)];
+  if (o.BySerial && texts[0].contains(text))
+    return true;
+  if ((o.ByAddress || o.ByObjectName || o.ByObjectType) && texts[1].contains(UpperSearchText(text)))
+    return true;
+  return o.ByOperatorName && texts[2].contains(UpperSearchText(text));
+}
+
+bool TARMClientCategory::MatchDevice(TNodeId node, const QString &text) {
+  if (!IsDeviceNode(node))
+    return false;
+  EnsureSearchTexts();
+  const TOptionsTerminalFilter &o = SearchOptions();
+  const auto &texts = FSearchTexts[size_t(node)];
+  const QString &u = UpperSearchText(text);
+  return (o.ByDeviceSerial && texts[0].contains(u)) || (o.ByDeviceType && texts[1].contains(u)) ||
+         (o.ByDeviceGroup && texts[2].contains(u));
+}
+
+bool TARMClientCategory::MatchPulseChannel(TNodeId node, const QString &text) {
+  if (!IsPulseChannelNode(node))
+    return false;
+  EnsureSearchTexts();
+  const TOptionsTerminalFilter &o = SearchOptions();
+  const auto &texts = FSearchTexts[size_t(node)];
+  const QString &u = UpperSearchText(text);
+  return (o.ByDeviceSerial && texts[0].contains(u)) || (o.ByDeviceType && texts[1].contains(u)) ||
+         (o.ByDeviceType && texts[2].contains(u));
+}
+
+bool TARMClientCategory::MatchName(TNodeId node, const QString &text) {
+  const TCategoryNodeKind kind = FStore.Kind(node);
+  if (kind != nkObjectsGroup && kind != nkAddress && kind != nkServiceProvider)
+    return false;
+  EnsureSearchTexts();
+  return FSearchTexts[size_t(node)][0].contains(UpperSearchText(text));
+}
