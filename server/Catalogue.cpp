@@ -183,4 +183,17 @@ const QStringList &ChannelComments() {
   return comments;
 }
 
+const std::vector<TCatalogueSituation> &HeatSituations() {
+  static const std::vector<TCatalogueSituation> items = {
+      {QStringLiteral("1"), QStringLiteral("Расход G1 меньше Gmin"), 6},
+      {QStringLiteral("2"), QStringLiteral("Расход G1 больше Gmax"), 3},
+      {QStringLiteral("4"), QStringLiteral("Отказ датчика температуры t2"), 2},
+      {QStringLiteral("5"), QStringLiteral("Разность температур dt меньше допустимой"), 5},
+      {QStringLiteral("8"), QStringLiteral("Пустая труба в канале 2"), 2},
+      {QStringLiteral("12"), QStringLiteral("Отсутствие питания"), 2},
+      {QStringLiteral("16"), QStringLiteral("Отказ датчика давления P1"), 1},
+  };
+  return items;
+}
+
 } // namespace Catalogue

@@ -43,6 +43,13 @@ struct TCataloguePulseMeter {
   int Weight = 1;
 };
 
+// An abnormal situation a heat meter reports: its code and text.
+struct TCatalogueSituation {
+  QString Code;
+  QString Text;
+  int Weight = 1;
+};
+
 namespace Catalogue {
 const std::vector<TCatalogueRegion> &Regions();
 const QStringList &Streets();
@@ -53,4 +60,6 @@ const std::vector<TCataloguePulseMeter> &PulseMeters();
 const QStringList &TerminalFaults();
 const QStringList &MeterFaults();
 const QStringList &ChannelComments();
+// Abnormal situations of heat meters, for the report answers.
+const std::vector<TCatalogueSituation> &HeatSituations();
 } // namespace Catalogue

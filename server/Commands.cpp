@@ -161,8 +161,11 @@ const TCommandSpec *TCommandTable::Find(quint8 type, quint16 command) const {
   return it == FSpecs.end() ? nullptr : &it->second;
 }
 
+void RegisterReportCommands(TCommandTable &table); // ReportCommands.cpp
+
 void RegisterAllCommands(TCommandTable &table) {
   RegisterSessionCommands(table);
   RegisterDirectoryCommands(table);
   RegisterVerificationCommands(table);
+  RegisterReportCommands(table);
 }

@@ -32,6 +32,19 @@ struct TSystemsInfo {
   double UserTypeChance = 0;
 };
 
+// One channel of a model's report: its column in the data answer, its entry
+// in the unit list and how its readings behave (see README, "Report data").
+struct TReportChannel {
+  enum TKind { Counter, Instant, Flag };
+  QString Header;   // column name in the data answer
+  QString UnitName; // name in the unit list; empty: not listed
+  QString Unit;
+  TKind Kind = Instant;
+  double Base = 0;  // Counter: typical reading; Instant: the middle value
+  double Rate = 0;  // Counter: mean growth per hour; Instant: the swing
+  int Decimals = 2;
+};
+
 class TMeterFamily {
 public:
   virtual ~TMeterFamily() = default;
@@ -47,6 +60,13 @@ public:
   virtual std::vector<TNetSystem> MakeSystems(quint8 code, TRandom &rnd) const;
   // How many pulse inputs a new meter has in use (0 for most meters).
   virtual int MakePulseInputs(quint8 code, TRandom &rnd) const { return 0; }
+
+  // The report channels of a model's system (1-based), by default a generic
+  // set for the model's group.
+  virtual std::vector<TReportChannel> ReportChannels(quint8 code, int system) const;
+  // The parameter answer (1,1304) of a meter's system, as a buffer; by
+  // default an empty list.
+  virtual QByteArray ReportParams(const TNetDevice &device, int system) const;
 };
 
 class TFamilyRegistry {

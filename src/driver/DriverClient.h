@@ -3,6 +3,10 @@
 // directory of the metering network and the periodic pings.
 #include "driver/Driver.h"
 
+namespace supported {
+class TDevice;
+}
+
 // The label of a meter's system chooser by device type code.
 QString DeviceChooserLabel(quint8 deviceType);
 
@@ -21,7 +25,44 @@ public:
   // Updates the terminals in place.
   bool GetTerminalsPing(TTerminals *terminals);
 
+  // Report commands: each creates the model decoder of the meter's code,
+  // sends its requests and lets the decoder read the answers.
+  bool GetSystems(TDevice *device, TDeviceSystems *systems, QString &caption);
+  bool GetReport(TDevice *device, TReportType reportType, TDeviceSystem *system, double from, double to,
+                 TReport *report, bool manyHoursDay = false);
+  bool GetReportForAnalysis(TDevice *device, TReportType reportType, TDeviceSystem *system, double from, double to,
+                            TReport *report);
+  bool GetErrors(TDevice *device, TReportType reportType, TDeviceSystem *system, double from, double to,
+                 TReportErrors *errors);
+  bool GetLastReportData(TReport *report);
+  bool GetReportParams(TReport *report);
+  bool SetReportParams(TDevice *device, const TReportParams *params);
+  bool GetReportTemperature(TReport *report);
+  bool GetReportGeneralForHeatMeter(const TDevices *devices, TDevice *device, TReportType reportType,
+                                    const QString &systemName, double from, double to, TReport *report);
+  bool GetReportGeneralForWaterMeter(const TPulseChannels *pulseChannels, double from, double to, TReport *report);
+  bool GetReportGeneralForElectricMeter(const TDevices *devices, const TPulseChannels *pulseChannels, double from,
+                                        double to, TReport *report);
+  bool GetColumnsDefault(TDevice *device, TDeviceSystem *system, TReport *report);
+  bool GetColumns(TDevice *device, TDeviceSystem *system, TReport *report);
+  bool SetColumns(TDevice *device, TDeviceSystem *system, TReport *report);
+  bool GetBoundary(TDevice *device, TReport *report, TColumnsBoundary *boundary);
+  bool SetBoundary(TDevice *device, TReport *report, const TColumnsBoundary *boundary);
+
+  // The request texts of a report type (empty for types without one).
+  static QString ReportWord(TReportType type);
+  static QString ArchiveWord(TReportType type);
+
 protected:
+  // Frees `decoder` and creates the model class of `code`; false (and
+  // LastError) for a code without one.
+  bool CreateDecoder(quint8 code, std::unique_ptr<supported::TDevice> &decoder, QString &prefix);
+  // The report's period and the request's from/to texts by the period rules.
+  void ReportPeriod(quint8 code, TReportType type, double from, double to, bool manyHours, TReport *report,
+                    QString &fromText, QString &toText);
+  // A decoder reader's false result without a text of its own.
+  bool ReaderFailed(const supported::TDevice &decoder);
+
   bool GetDevicesList(TDevices *devices);
   bool GetPulseChannels(TPulseChannels *channels);
   // Sends (1, command) and positions `count` at the record count of item 0;

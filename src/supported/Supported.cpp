@@ -1,7 +1,15 @@
 #include "supported/Supported.h"
 
+#include "core/FormatSettings.h"
 #include "core/Guarded.h"
 #include "proto/Proto.h"
+
+#include <QSet>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace supported {
 
@@ -44,6 +52,585 @@ QString TDevice::GetString(TMemoryStream *buff) {
     return {};
   }
   return guardedOr<QString>(QString(), this, FLogs, [&] { return buff->ReadText(); });
+}
+
+// ------------------------------------------------------------ helpers
+
+void TDevice::Abstract(const char *operation) const {
+  throw EAbstractError(QStringLiteral("Абстрактная ошибка: %1.%2 не поддерживается")
+                           .arg(QString::fromLatin1(ClassName()), QString::fromLatin1(operation)));
+}
+
+TMemoryStream &TDevice::Block(TPacketClient *packet) {
+  TMemoryStream *b = packet ? packet->Buffer(0) : nullptr;
+  if (!b)
+    throw EReadError(QStringLiteral("в ответе нет данных"));
+  return *b;
+}
+
+void TDevice::CheckCount(TMemoryStream &b, qint64 count, qint64 minBytes) {
+  if (count < 0 || count > b.Remaining() / qMax<qint64>(minBytes, 1))
+    throw EReadError(QStringLiteral("число записей %1 не соответствует размеру ответа").arg(count));
+}
+
+qint32 TDevice::ReadCount(TMemoryStream &b, qint64 minBytes) {
+  qint32 n = b.ReadInteger();
+  CheckCount(b, n, minBytes);
+  return n;
+}
+
+double TDevice::DateTimeCell(TMemoryStream &b) {
+  QString text = b.ReadText();
+  // The server's own form "dd.MM.yyyy HH:mm:ss" directly; anything else
+  // through the general reader.
+  if (text.size() == 19 && text[2] == u'.' && text[5] == u'.' && text[10] == u' ' && text[13] == u':' &&
+      text[16] == u':') {
+    auto num = [&text](int at, int len) {
+      int v = 0;
+      for (int i = at; i < at + len; ++i) {
+        char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+          return -1;
+        v = v * 10 + (c - u'0');
+      }
+      return v;
+    };
+    int d = num(0, 2), mo = num(3, 2), y = num(6, 4), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
+    if (d >= 0 && mo >= 0 && y >= 0 && h >= 0 && h < 24 && mi >= 0 && mi < 60 && se >= 0 && se < 60 &&
+        QDate::isValid(y, mo, d))
+      return EncodeDateTime(y, mo, d, h, mi, se);
+  }
+  return StrToDateTime(text);
+}
+
+quint8 SystemNumberText(const QString &text) {
+  // Leading blanks are skipped, nothing may follow the digits; a number that
+  // does not fit a byte is refused rather than wrapped to another system.
+  qsizetype i = 0;
+  while (i < text.size() && text.at(i).isSpace())
+    ++i;
+  QString digits = text.mid(i);
+  bool ok = !digits.isEmpty();
+  for (QChar ch : digits)
+    ok = ok && ch.isDigit() && ch.unicode() < 128;
+  int v = ok ? digits.toInt(&ok) : 0;
+  if (!ok || v > 255)
+    throw EConvertError(QStringLiteral("'%1' - недопустимый номер системы").arg(text));
+  return static_cast<quint8>(v);
+}
+
+// ------------------------------------------------------------ base operations
+
+bool TDevice::GetSystems(TPacketClient *, TDeviceSystems *) { Abstract("GetSystems"); }
+QString TDevice::GetSystemsCaption() { Abstract("GetSystemsCaption"); }
+bool TDevice::ReportReadParams(TPacketClient *, TReport *) { Abstract("ReportReadParams"); }
+bool TDevice::ReportWriteColumnsSelected(TPacketClient *, TReport *) { Abstract("ReportWriteColumnsSelected"); }
+bool TDevice::ReportConversion(TReport *) { Abstract("ReportConversion"); }
+
+quint8 TDevice::GetSystemNumber(const TDeviceSystem *system, const QString &name) {
+  if (!system)
+    return 0;
+  return guardedOr<quint8>(0, this, FLogs, [&]() -> quint8 {
+    qsizetype at = system->Name.indexOf(name);
+    if (at < 0 || name.isEmpty())
+      throw EConvertError(QStringLiteral("'%1' - нет номера системы").arg(system->Name));
+    // The number follows the prefix and one separator.
+    return SystemNumberText(system->Name.mid(at + name.size() + 1));
+  });
+}
+
+bool TDevice::ReportReadData(TPacketClient *packet, TReport *report) {
+  if (!packet || !report)
+    return false;
+  TMemoryStream &b = Block(packet);
+  qint32 c = b.ReadInteger();
+  qint32 r = b.ReadInteger();
+  if (c < 1 || r < 1)
+    throw EReadError(QStringLiteral("недопустимый размер таблицы отчета: %1 x %2").arg(c).arg(r));
+  // Every cell is at least its 4-byte length.
+  CheckCount(b, qint64(c) * r, 4);
+  report->Columns.assign(static_cast<size_t>(c), TReportColumn{});
+  for (TReportColumn &col : report->Columns)
+    col.Name = b.ReadText();
+  report->Source.clear();
+  report->Source.resize(static_cast<size_t>(r - 1));
+  for (TReportItem &row : report->Source) {
+    row.DateTime = DateTimeCell(b);
+    row.Strings.reserve(c - 1);
+    for (qint32 j = 1; j < c; ++j)
+      row.Strings.append(b.ReadText());
+  }
+  return true;
+}
+
+bool TDevice::ReportReadUnits(TPacketClient *packet, TReport *report) {
+  if (!packet || !report)
+    return false;
+  return Guard([&] {
+    TMemoryStream &b = Block(packet);
+    b.ReadInteger();
+    qint32 n = ReadCount(b, 8);
+    QHash<QString, QString> units;
+    for (qint32 i = 0; i < n; ++i) {
+      QString name = b.ReadText();
+      units.insert(name, b.ReadText());
+    }
+    for (TReportColumn &col : report->Columns) {
+      col.Show = true;
+      auto it = units.constFind(col.Name);
+      if (it != units.cend())
+        col.Value = *it;
+    }
+    return true;
+  });
+}
+
+void TDevice::ReadErrorRows(TMemoryStream &b, qint32 rows, TReportErrors *errors) {
+  const qsizetype cells = qMax<qsizetype>(static_cast<qsizetype>(errors->Columns.size()) - 1, 0);
+  CheckCount(b, rows, 4 * (1 + qint64(cells)));
+  for (qint32 i = 0; i < rows; ++i) {
+    TReportItem item;
+    item.DateTime = DateTimeCell(b);
+    item.Strings.reserve(cells);
+    for (qsizetype j = 0; j < cells; ++j) {
+      QString text = b.ReadText();
+      item.Strings.append(text == QLatin1String("2147483647") ? kNoValueText : text);
+    }
+    if (errors->Items.empty() || DateOf(errors->Items.back().Day) != DateOf(item.DateTime)) {
+      TReportDayErrors day;
+      day.Day = item.DateTime;
+      errors->Items.push_back(std::move(day));
+    }
+    errors->Items.back().Items.push_back(std::move(item));
+  }
+}
+
+bool TDevice::ReportReadErrors(TPacketClient *packet, TReportErrors *errors) {
+  if (!packet || !errors)
+    return false;
+  return Guard([&] {
+    TMemoryStream &b = Block(packet);
+    b.ReadInteger();
+    qint32 n = b.ReadInteger();
+    errors->Items.clear();
+    // No rows: a period without abnormal situations, not a failure.
+    ReadErrorRows(b, n, errors);
+    return true;
+  });
+}
+
+bool TDevice::ReportReadDataLast(TPacketClient *packet, TReport *report) {
+  if (!packet || !report)
+    return false;
+  return Quiet([&] {
+    TMemoryStream &b = Block(packet);
+    qint32 c = b.ReadInteger();
+    qint32 r = b.ReadInteger();
+    if (c < 1 || r < 1)
+      throw EReadError(QStringLiteral("недопустимый размер таблицы"));
+    CheckCount(b, qint64(c) * r, 4);
+    TReportItem last;
+    for (qint32 j = 0; j < c; ++j)
+      b.ReadText();
+    for (qint32 j = 1; j < c; ++j)
+      last.Strings.append(kNoValueText);
+    for (qint32 i = 1; i < r; ++i) {
+      last.DateTime = DateTimeCell(b);
+      for (qint32 j = 1; j < c; ++j) {
+        QString text = b.ReadText();
+        last.Strings[j - 1] = text == QLatin1String("2147483647") ? kNoValueText : text;
+      }
+    }
+    report->LastData.DateTime = last.DateTime;
+    report->LastData.Strings = last.Strings;
+    return true;
+  });
+}
+
+bool TDevice::ReportReadTemperature(TPacketClient *packet, TReport *report) {
+  if (!packet || !report)
+    return false;
+  TMemoryStream &b = Block(packet);
+  qint32 n = ReadCount(b, 16);
+  auto number = [&b] {
+    double v = 0;
+    return TryStrToFloat(b.ReadText(), v) ? v : 0.0;
+  };
+  TReportTemperature items(static_cast<size_t>(n));
+  for (TReportTemperatureItem &t : items) {
+    t.DateTime = DateTimeCell(b);
+    t.TDayFromForecast = number();
+    t.T72h = number();
+    t.TFlowFromSchedule = number();
+  }
+  report->Temperature = std::move(items);
+  report->TemperatureDeflex = number();
+  report->TemperatureMin = number();
+  report->TemperatureMax = number();
+  report->TemperatureDeflexDay = number();
+  report->TemperatureDeflexNight = number();
+  report->SystemHWName = b.ReadText();
+  return true;
+}
+
+bool TDevice::ReportReadColumnsDefault(TPacketClient *, TReport *report) {
+  if (!report)
+    return false;
+  for (TReportColumn &col : report->Columns)
+    col.Show = true;
+  return true;
+}
+
+bool TDevice::ReportReadColumnsSelected(TPacketClient *packet, TReport *report) {
+  return ReportReadColumnsDefault(packet, report);
+}
+
+namespace {
+// Cuts a date-time to its whole hour.
+double WholeHour(double days) {
+  qint64 s = DaysToSeconds(days);
+  qint64 h = s - ((s % 3600) + 3600) % 3600;
+  return static_cast<double>(h) / kSecondsPerDay;
+}
+
+int DaysInMonth(double days) { return DaysToDate(days).daysInMonth(); }
+} // namespace
+
+bool TDevice::ReportPrepare(TReport *report) {
+  if (!report)
+    return false;
+  const TReportItems &src = report->Source;
+  std::vector<double> times;
+  switch (report->_Type) {
+  case rtHour:
+    for (size_t i = 1; i < src.size(); ++i)
+      times.push_back(WholeHour(src[i].DateTime));
+    break;
+  case rtDaily: {
+    QDate first = DaysToDate(report->Up);
+    first = QDate(first.year(), first.month(), 1);
+    for (int d = 0; d < DaysInMonth(report->Up); ++d)
+      times.push_back(DateToDays(first.addDays(d)));
+    break;
+  }
+  case rtMonthly:
+    for (const TReportItem &row : src)
+      times.push_back(row.DateTime);
+    break;
+  case rtAny: {
+    double up = DateOf(report->Up), down = DateOf(report->Down);
+    if (down < up)
+      throw EConvertError(QStringLiteral("Конец периода (%1) раньше его начала (%2)")
+                              .arg(DateToStr(down), DateToStr(up)));
+    // A free period longer than a century is not a report anybody asked for.
+    qint64 count = std::llround(down - (up - 1));
+    if (count > 36600)
+      throw EConvertError(QStringLiteral("Слишком длинный период отчета"));
+    for (qint64 d = 0; d < count; ++d)
+      times.push_back(up + static_cast<double>(d));
+    break;
+  }
+  case rtErrors:
+  case rtNone:
+    return true;
+  }
+  const qsizetype cells = src.empty() ? 0 : src.front().Strings.size();
+  QStringList empty;
+  empty.reserve(cells);
+  for (qsizetype j = 0; j < cells; ++j)
+    empty.append(kNoValueText);
+  report->Items.clear();
+  report->Items.resize(times.size());
+  for (size_t i = 0; i < times.size(); ++i) {
+    report->Items[i].DateTime = times[i];
+    report->Items[i].Status = rdsNoData;
+    report->Items[i].Strings = empty;
+  }
+  return true;
+}
+
+// ------------------------------------------------------------ shared readers
+
+bool TDevice::ReadTypedSystems(TPacketClient *packet, TDeviceSystems *systems) {
+  if (!packet || !systems)
+    return false;
+  return Guard([&] {
+    TMemoryStream &b = Block(packet);
+    qint32 n = ReadCount(b, 8);
+    std::vector<TDeviceSystem> items(static_cast<size_t>(n));
+    for (TDeviceSystem &s : items) {
+      s.Name = b.ReadText();
+      s._Type = b.ReadText();
+    }
+    qint32 m = b.ReadInteger();
+    if (m > 0) {
+      CheckCount(b, m, 8);
+      for (qint32 i = 0; i < m; ++i) {
+        QString name = b.ReadText(), userType = b.ReadText();
+        for (TDeviceSystem &s : items)
+          if (s.Name == name)
+            s.UserType = userType;
+      }
+    }
+    systems->Items = std::move(items);
+    systems->Count = n;
+    return true;
+  });
+}
+
+bool TDevice::ReadPlainSystems(TPacketClient *packet, TDeviceSystems *systems) {
+  if (!packet || !systems)
+    return false;
+  return Guard([&] {
+    TMemoryStream &b = Block(packet);
+    qint32 n = ReadCount(b, 4);
+    std::vector<TDeviceSystem> items(static_cast<size_t>(n));
+    for (TDeviceSystem &s : items)
+      s.Name = b.ReadText();
+    systems->Items = std::move(items);
+    systems->Count = n;
+    return true;
+  });
+}
+
+bool TDevice::ReadErrorsFixedColumns(TPacketClient *packet, TReportErrors *errors) {
+  if (!packet || !errors)
+    return false;
+  errors->Columns.assign(3, TReportColumn{});
+  errors->Columns[0].Name = QStringLiteral("Дата");
+  errors->Columns[1].Name = QStringLiteral("Код");
+  errors->Columns[2].Name = QStringLiteral("Текст ошибки");
+  return TDevice::ReportReadErrors(packet, errors);
+}
+
+bool TDevice::ReadErrorsServerColumns(TPacketClient *packet, TReportErrors *errors) {
+  if (!packet || !errors)
+    return false;
+  return Guard([&] {
+    TMemoryStream &b = Block(packet);
+    qint32 c = b.ReadInteger();
+    qint32 r = b.ReadInteger();
+    if (c < 1 || r < 1)
+      throw EReadError(QStringLiteral("недопустимый размер таблицы"));
+    CheckCount(b, qint64(c) * r, 4);
+    errors->Columns.assign(static_cast<size_t>(c), TReportColumn{});
+    for (TReportColumn &col : errors->Columns)
+      col.Name = b.ReadText();
+    errors->Items.clear();
+    ReadErrorRows(b, r - 1, errors);
+    return true;
+  });
+}
+
+bool TDevice::ReadFirstAndLast(TPacketClient *packet, TReport *report) {
+  if (!packet || !report)
+    return false;
+  return Quiet([&] {
+    TMemoryStream &b = Block(packet);
+    qint32 c = b.ReadInteger();
+    qint32 r = b.ReadInteger();
+    if (c < 1)
+      throw EReadError(QStringLiteral("недопустимый размер таблицы"));
+    CheckCount(b, c, 4);
+    QStringList blank;
+    for (qint32 j = 1; j < c; ++j)
+      blank.append(QString());
+    TReportItem first, last;
+    first.Strings = last.Strings = blank;
+    for (qint32 j = 0; j < c; ++j)
+      b.ReadText();
+    // The answer may hold fewer than two rows: what is absent stays empty.
+    qint32 rows = qBound(0, r - 1, 2);
+    for (qint32 i = 0; i < rows; ++i) {
+      TReportItem &row = i == 0 ? first : last;
+      row.DateTime = DateTimeCell(b);
+      for (qint32 j = 1; j < c; ++j) {
+        QString text = b.ReadText();
+        row.Strings[j - 1] = text == QLatin1String("2147483647") ? kNoValueText : text;
+      }
+    }
+    report->FirstData.DateTime = first.DateTime;
+    report->FirstData.Strings = first.Strings;
+    report->LastData.DateTime = last.DateTime;
+    report->LastData.Strings = last.Strings;
+    return true;
+  });
+}
+
+bool TDevice::ReadColumnsList(TPacketClient *packet, TReport *report) {
+  if (!packet || !report)
+    return false;
+  return Quiet([&] {
+    TMemoryStream &b = Block(packet);
+    b.ReadInteger();
+    qint32 n = ReadCount(b, 4);
+    QSet<QString> names;
+    for (qint32 i = 0; i < n; ++i)
+      names.insert(b.ReadText());
+    for (size_t j = 1; j < report->Columns.size(); ++j)
+      report->Columns[j].Show = names.contains(report->Columns[j].Name);
+    return true;
+  });
+}
+
+bool TDevice::WriteColumnsList(TPacketClient *packet, TReport *report) {
+  if (!packet || !report)
+    return false;
+  return Quiet([&] {
+    if (packet->Data.size() < 3 || packet->Data[2].DataType != dtBuff || !packet->Data[2].IsBuff)
+      throw EReadError(QStringLiteral("в запросе нет буфера для столбцов"));
+    TMemoryStream &b = *packet->Data[2].IsBuff;
+    b.Clear();
+    b.WriteByte(0);
+    int count = 0;
+    for (size_t j = 1; j < report->Columns.size() && count < 255; ++j)
+      if (report->Columns[j].Show) {
+        b.WriteText(report->Columns[j].Name);
+        ++count;
+      }
+    b.Seek(0);
+    b.WriteByte(static_cast<quint8>(count));
+    b.Seek(0);
+    return true;
+  });
+}
+
+// ------------------------------------------------------------ conversion
+
+TGridIndex::TGridIndex(const TReportItems &items) {
+  FRows.reserve(static_cast<qsizetype>(items.size()));
+  // insert replaces: walk backwards so that the first row of a time wins.
+  for (size_t i = items.size(); i-- > 0;)
+    FRows.insert(DaysToSeconds(items[i].DateTime), static_cast<int>(i));
+}
+
+int TGridIndex::Find(double dateTime) const { return FRows.value(DaysToSeconds(dateTime), -1); }
+
+double CellNumber(const TReportItem &row, int cell) {
+  if (cell < 0 || cell >= row.Strings.size())
+    return kReportNoValue;
+  const QString &text = row.Strings.at(cell);
+  // Plain decimal texts are read here; anything else as the row reads it.
+  char buf[40];
+  const qsizetype n = text.size();
+  if (n > 0 && n < qsizetype(sizeof buf)) {
+    bool plain = true;
+    for (qsizetype i = 0; i < n && plain; ++i) {
+      char16_t c = text[i].unicode();
+      plain = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'e' || c == u'E';
+      buf[i] = static_cast<char>(c);
+    }
+    double v = 0;
+    if (plain) {
+      auto r = std::from_chars(buf, buf + n, v);
+      if (r.ec == std::errc() && r.ptr == buf + n && std::isfinite(v))
+        return v;
+    }
+  }
+  return row.CellValue(cell);
+}
+
+bool IsMissing(const TReportItem &row, int cell, qint64 marker) {
+  double v = CellNumber(row, cell);
+  if (v == kReportNoValue)
+    return true;
+  return static_cast<qint64>(std::trunc(v)) == marker;
+}
+
+double PreviousValue(const TReportItems &source, int p, int cell, qint64 marker) {
+  for (int q = p - 1; q >= 0; --q)
+    if (!IsMissing(source[static_cast<size_t>(q)], cell, marker))
+      return CellNumber(source[static_cast<size_t>(q)], cell);
+  return 0;
+}
+
+QString FormatFixed(double value, int decimals) {
+  if (!std::isfinite(value))
+    return QStringLiteral("0");
+  decimals = qBound(0, decimals, 18);
+  // The shortest decimal digits that read back as the value: ties are then
+  // decided on what the operator would write, not on binary noise.
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+  std::string text(buf, res.ptr);
+  size_t e = text.find('e');
+  std::string digits;
+  for (size_t i = 0; i < e; ++i)
+    if (text[i] != '.')
+      digits += text[i];
+  int point = std::stoi(text.substr(e + 1)) + 1; // digits before the decimal point
+  if (value == 0) {
+    digits.assign(1, '0');
+    point = 1;
+  }
+  const int keep = std::min(10, point + decimals);
+  if (keep < static_cast<int>(digits.size())) {
+    bool up = keep >= 0 && digits[static_cast<size_t>(keep)] >= '5';
+    digits.resize(static_cast<size_t>(std::max(keep, 0)));
+    if (up) {
+      int i = static_cast<int>(digits.size()) - 1;
+      while (i >= 0 && digits[static_cast<size_t>(i)] == '9')
+        digits[static_cast<size_t>(i--)] = '0';
+      if (i >= 0)
+        ++digits[static_cast<size_t>(i)];
+      else {
+        digits = std::string(1, '1') + digits;
+        ++point;
+      }
+    }
+  }
+  bool zero = digits.find_first_not_of('0') == std::string::npos;
+  QString sign = value < 0 && !zero ? QStringLiteral("-") : QString();
+  if (point > 10) {
+    // Exponent form: d.ddddddddd E+xx
+    std::string m = digits;
+    m.resize(10, '0');
+    return sign + QString::fromLatin1(m.substr(0, 1)) + QLatin1Char('.') + QString::fromLatin1(m.substr(1)) +
+           QStringLiteral("E+%1").arg(point - 1);
+  }
+  auto digitAt = [&](int i) { return i >= 0 && i < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(i)] : '0'; };
+  QString out = sign;
+  if (point <= 0)
+    out += QLatin1Char('0');
+  for (int i = 0; i < point; ++i)
+    out += QLatin1Char(digitAt(i));
+  if (decimals > 0) {
+    out += QLatin1Char('.');
+    for (int i = 0; i < decimals; ++i)
+      out += QLatin1Char(digitAt(point + i));
+  }
+  return out;
+}
+
+// ------------------------------------------------------------ registry
+
+namespace {
+std::map<quint8, TDecoderEntry> &Registry() {
+  static std::map<quint8, TDecoderEntry> registry;
+  return registry;
+}
+} // namespace
+
+void RegisterDecoder(std::initializer_list<quint8> codes, const TDecoderEntry &entry) {
+  for (quint8 code : codes)
+    Registry()[code] = entry;
+}
+
+const TDecoderEntry *FindDecoder(quint8 code) {
+  static std::once_flag once;
+  std::call_once(once, RegisterAllFamilies);
+  auto it = Registry().find(code);
+  return it == Registry().end() ? nullptr : &it->second;
+}
+
+bool CreateDecoder(quint8 code, std::unique_ptr<TDevice> &decoder, QString &prefix, TLogs *logs, TClient *client) {
+  decoder.reset();
+  const TDecoderEntry *entry = FindDecoder(code);
+  if (!entry)
+    return false;
+  decoder = entry->Create(logs, client);
+  prefix = entry->Prefix;
+  return decoder != nullptr;
 }
 
 } // namespace supported

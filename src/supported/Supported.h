@@ -1,15 +1,30 @@
 #pragma once
-// The exchange object: sends one request, reads the answer into the same
-// packet and recognises the server's refusal. Base of the meter decoders,
-// which share its name with the device record; hence the namespace.
+// The exchange object and the base of the meter decoders: sends one request,
+// reads the answer into the same packet and recognises the server's refusal;
+// its virtual operations turn model-dependent answers into report records.
+// It shares its name with the device record; hence the namespace.
 #include "core/Logs.h"
 #include "core/Object.h"
 #include "core/Stream.h"
+#include "core/Types.h"
 #include "proto/ParseClient.h"
+
+#include <QHash>
+#include <functional>
+#include <initializer_list>
+#include <memory>
 
 class TClient;
 
+// A model class that does not provide an operation.
+ORVENT_EXCEPTION(EAbstractError)
+
 namespace supported {
+
+// Missing-value markers of report cells.
+inline constexpr qint64 kMissingMarker = 2147483647;
+inline constexpr qint64 kMissingMarkerElectric = 4294967295LL;
+inline const QString kNoValueText = QStringLiteral("---");
 
 class TDevice : public TObject {
   ORVENT_OBJECT(TDevice, "uCore.Supported")
@@ -28,15 +43,135 @@ public:
   // One text cell (4-byte count + Windows-1251 bytes) at the buffer's position.
   QString GetString(TMemoryStream *buff);
 
+  // The model operations, in the order every model relies on. Each reads
+  // item 0 of the answer (a buffer, rewound). Operations a model does not
+  // provide throw EAbstractError; ReportReadData, ReportReadTemperature and
+  // ReportPrepare let their exceptions reach the command layer, the others
+  // log them and return false.
+  virtual bool GetSystems(TPacketClient *packet, TDeviceSystems *systems);
+  virtual QString GetSystemsCaption();
+  virtual quint8 GetSystemNumber(const TDeviceSystem *system, const QString &name);
+  virtual bool ReportReadData(TPacketClient *packet, TReport *report);
+  virtual bool ReportReadUnits(TPacketClient *packet, TReport *report);
+  virtual bool ReportReadErrors(TPacketClient *packet, TReportErrors *errors);
+  virtual bool ReportReadDataLast(TPacketClient *packet, TReport *report);
+  virtual bool ReportReadParams(TPacketClient *packet, TReport *report);
+  virtual bool ReportReadTemperature(TPacketClient *packet, TReport *report);
+  virtual bool ReportReadColumnsDefault(TPacketClient *packet, TReport *report);
+  virtual bool ReportReadColumnsSelected(TPacketClient *packet, TReport *report);
+  virtual bool ReportWriteColumnsSelected(TPacketClient *packet, TReport *report);
+  virtual bool ReportPrepare(TReport *report);
+  virtual bool ReportConversion(TReport *report);
+
 protected:
   void Log(const QString &text) const {
     if (FLogs)
       FLogs->Add(text);
   }
+  // Runs a reader body: exceptions are logged as the decoder's and give false.
+  template <class F> bool Guard(F &&body);
+  // As Guard, without the log line.
+  template <class F> bool Quiet(F &&body);
+  [[noreturn]] void Abstract(const char *operation) const;
+
+  // Item 0 of the answer as a rewound buffer; throws when absent.
+  static TMemoryStream &Block(TPacketClient *packet);
+  // A count that must be 0..what the remaining bytes can hold, each entry
+  // taking at least `minBytes`; throws otherwise.
+  static qint32 ReadCount(TMemoryStream &b, qint64 minBytes);
+  static void CheckCount(TMemoryStream &b, qint64 count, qint64 minBytes);
+  // A date-time text cell in the regional format; throws EConvertError.
+  double DateTimeCell(TMemoryStream &b);
+
+  // Shared readers that several models use.
+  bool ReadTypedSystems(TPacketClient *packet, TDeviceSystems *systems);
+  bool ReadPlainSystems(TPacketClient *packet, TDeviceSystems *systems);
+  bool ReadErrorsFixedColumns(TPacketClient *packet, TReportErrors *errors);
+  bool ReadErrorsServerColumns(TPacketClient *packet, TReportErrors *errors);
+  bool ReadFirstAndLast(TPacketClient *packet, TReport *report);
+  bool ReadColumnsList(TPacketClient *packet, TReport *report);
+  bool WriteColumnsList(TPacketClient *packet, TReport *report);
+  // The rows of an abnormal-situation block after its count (base reader).
+  void ReadErrorRows(TMemoryStream &b, qint32 rows, TReportErrors *errors);
 
   TLogs *FLogs = nullptr;
   TClient *FClient = nullptr;
   QString FError;
 };
+
+template <class F> bool TDevice::Guard(F &&body) {
+  try {
+    return body();
+  } catch (const std::exception &e) {
+    if (FLogs)
+      FLogs->AddException(this, e);
+  }
+  return false;
+}
+
+template <class F> bool TDevice::Quiet(F &&body) {
+  try {
+    return body();
+  } catch (const std::exception &) {
+  }
+  return false;
+}
+
+// The system number written after a prefix: leading blanks skipped, the
+// rest decimal digits of a byte; throws EConvertError otherwise.
+quint8 SystemNumberText(const QString &text);
+
+// ------------------------------------------------------------ conversion
+
+// Finds the first grid row of a report by a date-time, to the second.
+class TGridIndex {
+public:
+  explicit TGridIndex(const TReportItems &items);
+  // -1 when no grid row has that time.
+  int Find(double dateTime) const;
+
+private:
+  QHash<qint64, int> FRows;
+};
+
+// The value of a cell as the row's CellValue reads it (plain decimal texts
+// without a detour through the locale machinery).
+double CellNumber(const TReportItem &row, int cell);
+// A cell whose value's integer part is the marker (a text that is no number
+// counts as the marker, as the row's CellValue reads it).
+bool IsMissing(const TReportItem &row, int cell, qint64 marker = kMissingMarker);
+// The last value of cell j before source row p that is not missing; 0 when
+// none is.
+double PreviousValue(const TReportItems &source, int p, int cell, qint64 marker = kMissingMarker);
+// Fixed notation with `decimals` digits at a precision of 10 significant
+// digits, rounded half away from zero, '.' as separator, never "-0".
+// Values with more than 10 integer digits come out in exponent form.
+QString FormatFixed(double value, int decimals);
+// Lower-cased for the name rules.
+inline QString NameKey(const QString &name) { return name.toLower(); }
+inline bool BeginsWith(const QString &key, QChar c) { return !key.isEmpty() && key.at(0) == c; }
+
+// ------------------------------------------------------------ registry
+
+using TDecoderFactory = std::function<std::unique_ptr<TDevice>(TLogs *, TClient *)>;
+
+struct TDecoderEntry {
+  TDecoderFactory Create;
+  QString Prefix;  // the word the model's systems are named with
+  QString Caption; // label of the system chooser
+};
+
+// Registers a model class for device type codes (a later registration of a
+// code replaces the earlier one).
+void RegisterDecoder(std::initializer_list<quint8> codes, const TDecoderEntry &entry);
+// The entry of a code, or nullptr; registers every family on first use.
+const TDecoderEntry *FindDecoder(quint8 code);
+// Frees `decoder`, creates the model class of `code` and gives its prefix;
+// false for a code without a class (then `decoder` is empty).
+bool CreateDecoder(quint8 code, std::unique_ptr<TDevice> &decoder, QString &prefix, TLogs *logs,
+                   TClient *client);
+
+// Each family source defines one of these; the list is in Families.cpp.
+void RegisterAllFamilies();
 
 } // namespace supported

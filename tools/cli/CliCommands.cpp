@@ -5,6 +5,8 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <cstdio>
+#include <cstdlib>
 
 QString CliOption(const QStringList &args, const QString &name) {
   qsizetype i = args.indexOf(name);
@@ -168,6 +170,175 @@ bool Ping(TCliContext &c) {
   c.output = items;
   return true;
 }
+// ------------------------------------------------------------ reports
+
+// The meter of --device RID and its system (--system NAME, else the first),
+// from the terminal list. The terminals must outlive the pointers.
+bool FindMeter(TCliContext &c, TTerminals &terminals, TDevice *&device, TDeviceSystem *&system) {
+  bool ok = false;
+  qint32 rid = CliOption(c.args, QStringLiteral("--device")).toInt(&ok);
+  if (!ok) {
+    c.error = QStringLiteral("Не указан прибор: --device RID");
+    return false;
+  }
+  if (!c.driver.GetTerminalsList(&terminals))
+    return false;
+  device = nullptr;
+  for (TTerminal &t : terminals)
+    for (TDevice &d : t.Devices)
+      if (d.RID == rid)
+        device = &d;
+  if (!device) {
+    c.error = QStringLiteral("Прибор %1 не найден").arg(rid);
+    return false;
+  }
+  QString name = CliOption(c.args, QStringLiteral("--system"));
+  system = nullptr;
+  for (TDeviceSystem &s : device->Systems.Items)
+    if (name.isEmpty() ? !system : s.Name == name)
+      system = &s;
+  if (!system) {
+    c.error = name.isEmpty() ? QStringLiteral("У прибора %1 нет систем").arg(rid)
+                             : QStringLiteral("У прибора %1 нет системы \"%2\"").arg(rid).arg(name);
+    return false;
+  }
+  return true;
+}
+
+bool CliDate(TCliContext &c, const QString &option, bool required, double &days) {
+  QString text = CliOption(c.args, option);
+  if (text.isEmpty() && !required)
+    return true;
+  QDate d = QDate::fromString(text, Qt::ISODate);
+  if (!d.isValid()) {
+    c.error = QStringLiteral("Неверная дата %1: \"%2\" (ожидается ГГГГ-ММ-ДД)").arg(option, text);
+    return false;
+  }
+  days = DateToDays(d);
+  return true;
+}
+
+bool ReportType(TCliContext &c, TReportType &type) {
+  static const QStringList names = {QStringLiteral("hour"), QStringLiteral("day"), QStringLiteral("month"),
+                                    QStringLiteral("any")};
+  qsizetype i = names.indexOf(CliOption(c.args, QStringLiteral("--type")));
+  if (i < 0) {
+    c.error = QStringLiteral("Неверный тип отчета: --type hour|day|month|any");
+    return false;
+  }
+  type = static_cast<TReportType>(i);
+  return true;
+}
+
+QJsonArray ColumnsJson(const TReportColumns &columns) {
+  QJsonArray out;
+  for (const TReportColumn &col : columns)
+    out.append(QJsonObject{{QStringLiteral("Name"), col.Name},
+                           {QStringLiteral("Value"), col.Value},
+                           {QStringLiteral("Show"), col.Show}});
+  return out;
+}
+
+QJsonObject ItemJson(const TReportItem &item) {
+  return QJsonObject{{QStringLiteral("DateTime"), JsonDateTime(item.DateTime)},
+                     {QStringLiteral("Status"), item.Status == rdsNormal ? QStringLiteral("rdsNormal") : QStringLiteral("rdsNoData")},
+                     {QStringLiteral("Strings"), QJsonArray::fromStringList(item.Strings)}};
+}
+
+QString CsvCell(const QString &text) {
+  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
+    return text;
+  QString t = text;
+  t.replace(QLatin1String("\""), QLatin1String("\"\""));
+  return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+bool Report(TCliContext &c) {
+  TReportType type = rtNone;
+  double from = 0, to = 0;
+  if (!ReportType(c, type) || !CliDate(c, QStringLiteral("--from"), true, from))
+    return false;
+  to = from;
+  if (!CliDate(c, QStringLiteral("--to"), type == rtAny, to))
+    return false;
+  TTerminals terminals;
+  TDevice *device = nullptr;
+  TDeviceSystem *system = nullptr;
+  if (!FindMeter(c, terminals, device, system))
+    return false;
+  TReport report;
+  if (!c.driver.GetReport(device, type, system, from, to, &report))
+    return false;
+  if (c.args.contains(QStringLiteral("--csv"))) {
+    QStringList lines;
+    QStringList header; // the first column is the date column
+    for (const TReportColumn &col : report.Columns)
+      header << CsvCell(col.Name);
+    lines << header.join(QLatin1Char(','));
+    for (const TReportItem &item : report.Items) {
+      QStringList cells{DateTimeToStr(item.DateTime)};
+      for (const QString &s : item.Strings)
+        cells << CsvCell(s);
+      lines << cells.join(QLatin1Char(','));
+    }
+    c.text = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return true;
+  }
+  QJsonArray items;
+  for (const TReportItem &item : report.Items)
+    items.append(ItemJson(item));
+  c.output = QJsonObject{{QStringLiteral("Columns"), ColumnsJson(report.Columns)}, {QStringLiteral("Items"), items}};
+  return true;
+}
+
+bool Errors(TCliContext &c) {
+  TReportType type = rtNone;
+  double from = 0;
+  if (!ReportType(c, type) || !CliDate(c, QStringLiteral("--from"), true, from))
+    return false;
+  TTerminals terminals;
+  TDevice *device = nullptr;
+  TDeviceSystem *system = nullptr;
+  if (!FindMeter(c, terminals, device, system))
+    return false;
+  TReportErrors errors;
+  if (!c.driver.GetErrors(device, type, system, from, from, &errors))
+    return false;
+  QJsonArray items;
+  for (const TReportDayErrors &day : errors.Items)
+    for (const TReportItem &item : day.Items)
+      items.append(ItemJson(item));
+  c.output = QJsonObject{{QStringLiteral("Columns"), ColumnsJson(errors.Columns)}, {QStringLiteral("Items"), items}};
+  return true;
+}
+
+bool Params(TCliContext &c) {
+  TTerminals terminals;
+  TDevice *device = nullptr;
+  TDeviceSystem *system = nullptr;
+  if (!FindMeter(c, terminals, device, system))
+    return false;
+  TReport report;
+  report.Device = device;
+  report.System = system;
+  if (!c.driver.GetReportParams(&report))
+    return false;
+  QJsonArray items;
+  for (const TReportParam &p : report.Params) {
+    QJsonObject o;
+    auto put = [&o](const char *name, const QString &v) {
+      if (!v.isEmpty())
+        o.insert(QLatin1String(name), v);
+    };
+    put("DU", p.DU), put("Gmin", p.Gmin), put("Gmax", p.Gmax), put("Kv", p.Kv), put("Fmax", p.Fmax);
+    put("_Type", p._Type), put("Config", p.Config), put("WorkMode", p.WorkMode);
+    put("CalculationFormula", p.CalculationFormula), put("ColdWaterTemp", p.ColdWaterTemp);
+    put("System", p.System), put("Scheme", p.Scheme);
+    items.append(o);
+  }
+  c.output = QJsonObject{{QStringLiteral("System"), system->Name}, {QStringLiteral("Params"), items}};
+  return true;
+}
 } // namespace
 
 const std::vector<TCliCommand> &CliCommands() {
@@ -178,6 +349,10 @@ const std::vector<TCliCommand> &CliCommands() {
       {"promos", "promos --dir DIR", Promos},
       {"terminals", "terminals", Terminals},
       {"ping", "ping", Ping},
+      {"report", "report --device RID --type hour|day|month|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] [--csv]",
+       Report},
+      {"errors", "errors --device RID --type hour|day|month --from YYYY-MM-DD [--system NAME]", Errors},
+      {"params", "params --device RID [--system NAME]", Params},
   };
   return commands;
 }

@@ -11,6 +11,7 @@ struct TCliContext {
   TDriverClient &driver;
   QStringList args;    // after the command name
   QJsonValue output;   // printed as JSON on success
+  QString text;        // printed as it is instead, when set
   QString error;       // printed on failure instead of the driver's LastError
 };
 

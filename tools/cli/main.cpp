@@ -116,9 +116,13 @@ int main(int argc, char *argv[]) {
   if (!driver.ConnectToServer(&options, PasswordDigest(password)))
     return Fail(driver.LastError());
 
-  TCliContext context{driver, rest.mid(1), {}, {}};
+  TCliContext context{driver, rest.mid(1), {}, {}, {}};
   if (!command->run(context))
     return Fail(context.error.isEmpty() ? driver.LastError() : context.error);
+  if (!context.text.isEmpty()) {
+    std::fputs(context.text.toUtf8().constData(), stdout);
+    return 0;
+  }
   QJsonDocument json = context.output.isArray() ? QJsonDocument(context.output.toArray())
                                                 : QJsonDocument(context.output.toObject());
   std::fputs(json.toJson(QJsonDocument::Indented).constData(), stdout);

@@ -1,0 +1,566 @@
+// The report commands of the workstation: reports, abnormal situations,
+// latest readings, parameters, temperatures, summary reports, columns and
+// bounds. The model decoder of the meter reads every model-dependent answer.
+#include "driver/DriverClient.h"
+
+#include "core/FormatSettings.h"
+#include "proto/ParseClient.h"
+#include "supported/Supported.h"
+
+namespace {
+const QString kNoArguments = QStringLiteral("Не заданы параметры отчета");
+
+QString Midnight(double days) { return DateToStr(days) + QStringLiteral(" 00:00:00"); }
+// The hour a period starts or ends at, to the hour.
+QString WholeHourText(double days) {
+  return DateToStr(days) + QLatin1Char(' ') + DaysToDateTime(days).toString(QStringLiteral("HH")) +
+         QStringLiteral(":00:00");
+}
+
+void Add(TPacketClient &p, const QString &text) { p.Data.push_back(TData::String(text)); }
+void Add(TPacketClient &p, qint64 number) { p.Data.push_back(TData::String(QString::number(number))); }
+TMemoryStream &AddBuffer(TPacketClient &p) {
+  auto b = std::make_shared<TMemoryStream>();
+  p.Data.push_back(TData::Buff(b));
+  return *b;
+}
+
+bool EndBeforeStart(double from, double to) { return DateOf(to) < DateOf(from); }
+const QString kEndBeforeStart = QStringLiteral("Дата окончания периода раньше даты начала");
+} // namespace
+
+QString TDriverClient::ReportWord(TReportType type) {
+  switch (type) {
+  case rtHour: return QStringLiteral("Часовой");
+  case rtDaily: return QStringLiteral("Суточный");
+  case rtMonthly: return QStringLiteral("Месячный");
+  case rtAny: return QStringLiteral("Суточный");
+  default: return {};
+  }
+}
+
+QString TDriverClient::ArchiveWord(TReportType type) {
+  switch (type) {
+  case rtHour: return QStringLiteral("Суточный архив");
+  case rtDaily:
+  case rtAny: return QStringLiteral("Месячный архив");
+  default: return {};
+  }
+}
+
+bool TDriverClient::CreateDecoder(quint8 code, std::unique_ptr<supported::TDevice> &decoder, QString &prefix) {
+  if (supported::CreateDecoder(code, decoder, prefix, FLogs, FClient))
+    return true;
+  FError = QStringLiteral("Прибор с кодом типа %1 не поддерживается").arg(code);
+  return false;
+}
+
+bool TDriverClient::ReaderFailed(const supported::TDevice &decoder) {
+  FError = decoder.LastError().isEmpty() ? QStringLiteral("Не удалось разобрать ответ сервера") : decoder.LastError();
+  return false;
+}
+
+void TDriverClient::ReportPeriod(quint8 code, TReportType type, double from, double to, bool manyHours,
+                                 TReport *report, QString &fromText, QString &toText) {
+  switch (type) {
+  case rtHour:
+    if (manyHours) {
+      report->Up = from;
+      report->Down = to;
+    } else {
+      report->Up = DateOf(from);
+      report->Down = report->Up + 1;
+    }
+    break;
+  case rtDaily: {
+    QDate d = DaysToDate(from);
+    QDate first(d.year(), d.month(), 1);
+    report->Up = DateToDays(first);
+    report->Down = DateToDays(first.addDays(first.daysInMonth() - 1));
+    break;
+  }
+  case rtMonthly:
+    report->Up = DateToDays(QDate(DaysToDate(from).year(), 1, 1));
+    report->Down = DateToDays(QDate(DaysToDate(to).year(), 12, 31));
+    break;
+  case rtAny:
+    report->Up = DateOf(from);
+    report->Down = DateOf(to);
+    break;
+  default:
+    break;
+  }
+  if (type == rtHour && manyHours) {
+    // The analysis asks for the hours the operator chose, not for midnight.
+    fromText = WholeHourText(report->Up);
+    toText = WholeHourText(report->Down);
+    return;
+  }
+  fromText = type == rtHour || code == 1 || code == 17 ? Midnight(report->Up) : DateToStr(report->Up - 1);
+  toText = Midnight(report->Down);
+}
+
+bool TDriverClient::GetSystems(TDevice *device, TDeviceSystems *systems, QString &caption) {
+  FError.clear();
+  if (!device || !systems) {
+    FError = kNoArguments;
+    return false;
+  }
+  if (device->_Type == 0)
+    caption.clear();
+  if (device->_Type < 1 || device->_Type > 4) {
+    FError = QStringLiteral("Прибор с кодом типа %1 не поддерживается").arg(device->_Type);
+    return false;
+  }
+  std::unique_ptr<supported::TDevice> decoder;
+  QString prefix;
+  if (!CreateDecoder(device->_Type, decoder, prefix))
+    return false;
+  return Run([&] {
+    caption = decoder->GetSystemsCaption();
+    TPacketClient packet;
+    Add(packet, device->RID);
+    if (!Request(packet, 1, 1202))
+      return false;
+    return decoder->GetSystems(&packet, systems) || ReaderFailed(*decoder);
+  });
+}
+
+bool TDriverClient::GetReport(TDevice *device, TReportType reportType, TDeviceSystem *system, double from, double to,
+                              TReport *report, bool manyHoursDay) {
+  FError.clear();
+  // Abnormal situations have their own command.
+  if (!device || !report || !system || reportType == rtNone || reportType == rtErrors) {
+    FError = kNoArguments;
+    return false;
+  }
+  if ((reportType == rtAny || (reportType == rtHour && manyHoursDay)) && EndBeforeStart(from, to)) {
+    FError = kEndBeforeStart;
+    return false;
+  }
+  std::unique_ptr<supported::TDevice> decoder;
+  QString prefix;
+  if (!CreateDecoder(device->_Type, decoder, prefix))
+    return false;
+  bool ok = Run([&] {
+    report->Device = device;
+    report->_Type = reportType;
+    report->System = system;
+    const quint8 number = decoder->GetSystemNumber(system, prefix);
+    QString fromText, toText;
+    ReportPeriod(device->_Type, reportType, from, to, manyHoursDay, report, fromText, toText);
+    TPacketClient packet;
+    Add(packet, device->RID);
+    Add(packet, number);
+    Add(packet, ReportWord(reportType));
+    Add(packet, fromText);
+    Add(packet, toText);
+    if (!Request(packet, 1, 1302))
+      return false;
+    if (!decoder->ReportReadData(&packet, report))
+      return ReaderFailed(*decoder);
+    packet.Clear();
+    Add(packet, device->RID);
+    if (!Request(packet, 1, 1301))
+      return false;
+    return decoder->ReportReadUnits(&packet, report) || ReaderFailed(*decoder);
+  });
+  if (!ok)
+    return false;
+  // The saved column choice is optional: without it every column shows.
+  GetColumns(device, system, report);
+  FError.clear();
+  return Run([&] {
+    if (!decoder->ReportPrepare(report) || !decoder->ReportConversion(report))
+      return ReaderFailed(*decoder);
+    return true;
+  });
+}
+
+bool TDriverClient::GetReportForAnalysis(TDevice *device, TReportType, TDeviceSystem *system, double from, double to,
+                                         TReport *report) {
+  return GetReport(device, rtHour, system, from, to, report, true);
+}
+
+bool TDriverClient::GetErrors(TDevice *device, TReportType reportType, TDeviceSystem *system, double from, double,
+                              TReportErrors *errors) {
+  FError.clear();
+  if (!device || !errors || !system || reportType == rtNone) {
+    FError = kNoArguments;
+    return false;
+  }
+  std::unique_ptr<supported::TDevice> decoder;
+  QString prefix;
+  if (!CreateDecoder(device->_Type, decoder, prefix))
+    return false;
+  return Run([&] {
+    errors->Device = device;
+    errors->_Type = reportType;
+    errors->System = system;
+    QString fromText, toText;
+    if (reportType == rtHour) {
+      errors->Up = DateOf(from);
+      errors->Down = errors->Up + 1;
+      fromText = DateToStr(errors->Up);
+      toText = DateToStr(errors->Down);
+    } else if (reportType == rtDaily) {
+      QDate d = DaysToDate(from);
+      QDate first(d.year(), d.month(), 1);
+      errors->Up = DateToDays(first);
+      errors->Down = DateToDays(first.addDays(first.daysInMonth() - 1));
+      fromText = DateToStr(errors->Up - 1);
+      toText = DateToStr(errors->Down);
+    }
+    TPacketClient packet;
+    Add(packet, device->RID);
+    Add(packet, QStringLiteral("Часовой"));
+    Add(packet, decoder->GetSystemNumber(system, prefix));
+    Add(packet, fromText);
+    Add(packet, toText);
+    if (!Request(packet, 1, 1303))
+      return false;
+    return decoder->ReportReadErrors(&packet, errors) || ReaderFailed(*decoder);
+  });
+}
+
+bool TDriverClient::GetLastReportData(TReport *report) {
+  FError.clear();
+  if (!report || !report->Device || !report->System) {
+    FError = kNoArguments;
+    return false;
+  }
+  TDevice *device = report->Device;
+  std::unique_ptr<supported::TDevice> decoder;
+  QString prefix;
+  if (!CreateDecoder(device->_Type, decoder, prefix))
+    return false;
+  return Run([&] {
+    const quint8 code = device->_Type;
+    QString word = code == 1 || code == 13 ? QStringLiteral("Итоговый архив") : code == 4 ? QString() : QStringLiteral("Часовой");
+    QString fromText, toText;
+    if (code == 1) {
+      fromText = Midnight(report->Up);
+      toText = Midnight(report->Down);
+    } else if (code == 13 || code == 17) {
+      fromText = Midnight(report->Up - 1);
+      toText = Midnight(report->Down);
+    } else {
+      fromText = toText = Midnight(DateOf(NowDays()));
+    }
+    TPacketClient packet;
+    Add(packet, device->RID);
+    Add(packet, decoder->GetSystemNumber(report->System, prefix));
+    Add(packet, word);
+    Add(packet, fromText);
+    Add(packet, toText);
+    if (!Request(packet, 1, 1305))
+      return false;
+    return decoder->ReportReadDataLast(&packet, report) || ReaderFailed(*decoder);
+  });
+}
+
+bool TDriverClient::GetReportParams(TReport *report) {
+  FError.clear();
+  if (!report || !report->Device || !report->System) {
+    FError = kNoArguments;
+    return false;
+  }
+  std::unique_ptr<supported::TDevice> decoder;
+  QString prefix;
+  if (!CreateDecoder(report->Device->_Type, decoder, prefix))
+    return false;
+  return Run([&] {
+    report->System->Number = decoder->GetSystemNumber(report->System, prefix);
+    TPacketClient packet;
+    Add(packet, report->Device->RID);
+    Add(packet, report->System->Number);
+    if (!Request(packet, 1, 1304))
+      return false;
+    return decoder->ReportReadParams(&packet, report) || ReaderFailed(*decoder);
+  });
+}
+
+bool TDriverClient::SetReportParams(TDevice *device, const TReportParams *params) {
+  FError.clear();
+  if (!device || !params || params->empty()) {
+    FError = kNoArguments;
+    return false;
+  }
+  // The count travels in one byte: more would be stored as some other number.
+  if (params->size() > 255) {
+    FError = QStringLiteral("Слишком много параметров: %1 (не более 255)").arg(params->size());
+    return false;
+  }
+  std::unique_ptr<supported::TDevice> decoder;
+  QString prefix;
+  if (!CreateDecoder(device->_Type, decoder, prefix))
+    return false;
+  return Run([&] {
+    TPacketClient packet;
+    Add(packet, device->RID);
+    TMemoryStream &b = AddBuffer(packet);
+    b.WriteByte(static_cast<quint8>(params->size()));
+    b.WriteText(params->front().Config);
+    for (const TReportParam &p : *params) {
+      b.WriteText(p.DU);
+      b.WriteText(p.Gmin);
+      b.WriteText(p.Gmax);
+    }
+    return Request(packet, 2, 1314);
+  });
+}
+
+bool TDriverClient::GetReportTemperature(TReport *report) {
+  FError.clear();
+  if (!report || !report->Device) {
+    FError = kNoArguments;
+    return false;
+  }
+  std::unique_ptr<supported::TDevice> decoder;
+  QString prefix;
+  if (!CreateDecoder(report->Device->_Type, decoder, prefix))
+    return false;
+  return Run([&] {
+    TPacketClient packet;
+    Add(packet, report->Device->RID);
+    Add(packet, DateToStr(report->Up));
+    Add(packet, DateToStr(report->Down));
+    if (!Request(packet, 1, 1306))
+      return false;
+    return decoder->ReportReadTemperature(&packet, report) || ReaderFailed(*decoder);
+  });
+}
+
+bool TDriverClient::GetReportGeneralForHeatMeter(const TDevices *devices, TDevice *device, TReportType reportType,
+                                                 const QString &systemName, double from, double to, TReport *report) {
+  FError.clear();
+  if (!devices || devices->empty() || !device || !report || reportType == rtNone || reportType == rtErrors) {
+    FError = kNoArguments;
+    return false;
+  }
+  if (reportType == rtAny && EndBeforeStart(from, to)) {
+    FError = kEndBeforeStart;
+    return false;
+  }
+  std::unique_ptr<supported::TDevice> decoder;
+  QString prefix;
+  if (!CreateDecoder(device->_Type, decoder, prefix))
+    return false;
+  return Run([&] {
+    report->Device = device;
+    report->_Type = reportType;
+    report->SystemName = systemName;
+    TDeviceSystem named;
+    named.Name = systemName;
+    QString fromText, toText;
+    ReportPeriod(device->_Type, reportType, from, to, false, report, fromText, toText);
+    TPacketClient packet;
+    Add(packet, static_cast<qint64>(device->Group));
+    Add(packet, decoder->GetSystemNumber(&named, prefix));
+    Add(packet, ReportWord(reportType));
+    Add(packet, fromText);
+    Add(packet, toText);
+    TMemoryStream &b = AddBuffer(packet);
+    b.WriteInteger(static_cast<qint32>(devices->size()));
+    for (const TDevice &d : *devices) {
+      b.WriteText(QString::number(d.RID));
+      b.WriteText(QString::number(d._Type));
+    }
+    if (!Request(packet, 1, 1307))
+      return false;
+    if (!decoder->ReportReadData(&packet, report) || !decoder->ReportPrepare(report) ||
+        !decoder->ReportConversion(report))
+      return ReaderFailed(*decoder);
+    return true;
+  });
+}
+
+bool TDriverClient::GetReportGeneralForWaterMeter(const TPulseChannels *pulseChannels, double from, double to,
+                                                  TReport *report) {
+  return GetReportGeneralForElectricMeter(nullptr, pulseChannels, from, to, report);
+}
+
+bool TDriverClient::GetReportGeneralForElectricMeter(const TDevices *devices, const TPulseChannels *pulseChannels,
+                                                     double from, double to, TReport *report) {
+  // Without devices this is the water report (1309), else the electricity one.
+  FError.clear();
+  const bool water = devices == nullptr;
+  const size_t nd = devices ? devices->size() : 0, nc = pulseChannels ? pulseChannels->size() : 0;
+  if (!report || (water ? nc == 0 : nd + nc == 0)) {
+    FError = kNoArguments;
+    return false;
+  }
+  std::unique_ptr<supported::TDevice> decoder;
+  QString prefix;
+  if (!CreateDecoder(255, decoder, prefix))
+    return false;
+  return Run([&] {
+    report->Up = from;
+    report->Down = to;
+    TPacketClient packet;
+    Add(packet, QStringLiteral("1"));
+    Add(packet, DateTimeToStr(from));
+    Add(packet, DateTimeToStr(to));
+    TMemoryStream &b = AddBuffer(packet);
+    if (!water)
+      b.WriteInteger(static_cast<qint32>(nd));
+    b.WriteInteger(static_cast<qint32>(nc));
+    if (devices)
+      for (const TDevice &d : *devices) {
+        b.WriteText(QString::number(d.RID));
+        b.WriteText(QString::number(d._Type));
+      }
+    if (pulseChannels)
+      for (const TPulseChannel &c : *pulseChannels) {
+        b.WriteText(QString::number(c.DeviceRID));
+        b.WriteText(c.ChannelName);
+      }
+    if (!Request(packet, 1, water ? 1309 : 1310))
+      return false;
+    if (!decoder->ReportReadData(&packet, report) || !decoder->ReportPrepare(report) ||
+        !decoder->ReportConversion(report))
+      return ReaderFailed(*decoder);
+    return true;
+  });
+}
+
+bool TDriverClient::GetColumnsDefault(TDevice *device, TDeviceSystem *, TReport *report) {
+  FError.clear();
+  if (!device || !report) {
+    FError = kNoArguments;
+    return false;
+  }
+  std::unique_ptr<supported::TDevice> decoder;
+  QString prefix;
+  if (!CreateDecoder(device->_Type, decoder, prefix))
+    return false;
+  return Run([&] {
+    TPacketClient empty;
+    return decoder->ReportReadColumnsDefault(&empty, report) || ReaderFailed(*decoder);
+  });
+}
+
+bool TDriverClient::GetColumns(TDevice *device, TDeviceSystem *system, TReport *report) {
+  FError.clear();
+  if (!device || !report) {
+    FError = kNoArguments;
+    return false;
+  }
+  std::unique_ptr<supported::TDevice> decoder;
+  QString prefix;
+  if (!CreateDecoder(device->_Type, decoder, prefix))
+    return false;
+  return Run([&] {
+    TPacketClient packet;
+    Add(packet, device->RID);
+    Add(packet, decoder->GetSystemNumber(system, prefix));
+    if (!Request(packet, 1, 1402))
+      return false;
+    return decoder->ReportReadColumnsSelected(&packet, report) || ReaderFailed(*decoder);
+  });
+}
+
+bool TDriverClient::SetColumns(TDevice *device, TDeviceSystem *system, TReport *report) {
+  FError.clear();
+  if (!device || !report) {
+    FError = kNoArguments;
+    return false;
+  }
+  std::unique_ptr<supported::TDevice> decoder;
+  QString prefix;
+  if (!CreateDecoder(device->_Type, decoder, prefix))
+    return false;
+  return Run([&] {
+    TPacketClient packet;
+    Add(packet, device->RID);
+    Add(packet, decoder->GetSystemNumber(system, prefix));
+    AddBuffer(packet);
+    if (!decoder->ReportWriteColumnsSelected(&packet, report))
+      return ReaderFailed(*decoder);
+    return Request(packet, 2, 1412);
+  });
+}
+
+bool TDriverClient::GetBoundary(TDevice *device, TReport *report, TColumnsBoundary *boundary) {
+  FError.clear();
+  if (!device || !report || !boundary) {
+    FError = kNoArguments;
+    return false;
+  }
+  boundary->clear();
+  for (const TReportColumn &c : report->Columns)
+    boundary->push_back(TColumnBoundary{c.Name, 0, 0});
+  if (report->_Type == rtNone) {
+    FError = kNoArguments;
+    return false;
+  }
+  std::unique_ptr<supported::TDevice> decoder;
+  QString prefix;
+  if (!CreateDecoder(device->_Type, decoder, prefix))
+    return false;
+  return Run([&] {
+    TPacketClient packet;
+    Add(packet, device->RID);
+    Add(packet, ArchiveWord(report->_Type));
+    if (!Request(packet, 1, 1501))
+      return false;
+    TMemoryStream &b = AnswerBuffer(packet);
+    qint32 n = b.ReadInteger();
+    if (n < 0 || n > b.Remaining() / 8)
+      throw EReadError(QStringLiteral("число границ %1 не соответствует размеру ответа").arg(n));
+    for (qint32 i = 0; i < n; ++i) {
+      QString name = b.ReadText();
+      QString kind = b.ReadText().toLower();
+      if (kind != QLatin1String("min") && kind != QLatin1String("max"))
+        continue;
+      QString text = b.ReadText();
+      double value = 0;
+      if (!TryStrToFloat(text, value)) {
+        FError = QStringLiteral("'%1' - недопустимое значение границы столбца %2").arg(text, name);
+        return false;
+      }
+      // Bounds of columns this report does not have (another system's) are
+      // skipped; the rest of the list still counts.
+      for (TColumnBoundary &e : *boundary)
+        if (e.Name == name) {
+          (kind == QLatin1String("min") ? e.Min : e.Max) = value;
+          break;
+        }
+    }
+    return true;
+  });
+}
+
+bool TDriverClient::SetBoundary(TDevice *device, TReport *report, const TColumnsBoundary *boundary) {
+  FError.clear();
+  if (!device || !report || !boundary || report->_Type == rtNone) {
+    FError = kNoArguments;
+    return false;
+  }
+  // The first entry is the date column, which has no bounds.
+  if (boundary->size() < 2) {
+    FError = QStringLiteral("Нет столбцов для записи границ");
+    return false;
+  }
+  if (boundary->size() - 1 > 255) {
+    FError = QStringLiteral("Слишком много столбцов для записи границ: %1 (не более 255)").arg(boundary->size() - 1);
+    return false;
+  }
+  std::unique_ptr<supported::TDevice> decoder;
+  QString prefix;
+  if (!CreateDecoder(device->_Type, decoder, prefix))
+    return false;
+  return Run([&] {
+    TPacketClient packet;
+    Add(packet, device->RID);
+    Add(packet, ArchiveWord(report->_Type));
+    TMemoryStream &b = AddBuffer(packet);
+    b.WriteByte(static_cast<quint8>(boundary->size() - 1));
+    for (size_t i = 1; i < boundary->size(); ++i) {
+      b.WriteText((*boundary)[i].Name);
+      b.WriteDouble((*boundary)[i].Min);
+      b.WriteDouble((*boundary)[i].Max);
+    }
+    return Request(packet, 2, 1511);
+  });
+}
