@@ -274,9 +274,10 @@ TEST(SocketTransport, BrokenPipeIsAnErrorNotASignal) {
   ASSERT_TRUE(TFramedServer::WaitUntil([&] { return server.OpenConnections() == 0; }));
   // Writing on after the peer is gone meets EPIPE; without MSG_NOSIGNAL the
   // process would die of SIGPIPE here.
+  // Loopback buffers may take a few megabytes before the reset arrives.
   QByteArray big(1 << 20, 'y');
   int failures = 0;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 64 && failures < 2; ++i) {
     try {
       t.SendAll(big.constData(), big.size(), 3000);
     } catch (const ETransportError &e) {
@@ -284,7 +285,7 @@ TEST(SocketTransport, BrokenPipeIsAnErrorNotASignal) {
       EXPECT_EQ(e.Text(), TransportText::ConnectionBroken());
     }
   }
-  EXPECT_GE(failures, 4);
+  EXPECT_EQ(failures, 2);
 }
 
 } // namespace
