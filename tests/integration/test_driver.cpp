@@ -5,6 +5,7 @@
 #include "driver/DriverClient.h"
 #include "proto/ParseClient.h"
 #include "proto/Proto.h"
+#include "support/Answers.h"
 #include "support/DemoServer.h"
 #include "support/Peers.h"
 #include "support/TestSupport.h"
@@ -42,24 +43,6 @@ struct TSession {
   QString Log() const { return QString::fromUtf8(ReadAll(logs.FileName())); }
 };
 
-// An answer frame as the server sends it: item 0 a buffer.
-QByteArray AnswerFrame(quint16 command, const std::function<void(TMemoryStream &)> &fill, quint16 sub = 0) {
-  TPacketClient p;
-  p.Header.Version = 2;
-  p.Command.TypeCommand = 1;
-  p.Command.Command = command;
-  p.Command.SubCommand = sub;
-  auto b = std::make_shared<TMemoryStream>();
-  fill(*b);
-  p.Data.push_back(TData::Buff(b));
-  TMemoryStream out;
-  p.Pack(&out);
-  return out.Data();
-}
-
-TServerStep Answer(quint16 command, const std::function<void(TMemoryStream &)> &fill) {
-  return {TServerStep::Answer, AnswerFrame(command, fill)};
-}
 
 // A directory answer: count, then records of text fields.
 TServerStep Records(quint16 command, const std::vector<QStringList> &records) {

@@ -7,6 +7,7 @@
 #include "driver/DriverClient.h"
 #include "proto/ParseClient.h"
 #include "proto/Proto.h"
+#include "support/Answers.h"
 #include "support/DemoServer.h"
 #include "support/Peers.h"
 #include "support/TestSupport.h"
@@ -40,26 +41,6 @@ struct TSession {
   bool Connect() { return driver.ConnectToServer(&options, PasswordDigest(QStringLiteral("demo"))); }
 };
 
-QByteArray AnswerFrame(quint16 command, const std::function<void(TMemoryStream &)> &fill, quint16 sub = 0) {
-  TPacketClient p;
-  p.Header.Version = 2;
-  p.Command.TypeCommand = 1;
-  p.Command.Command = command;
-  p.Command.SubCommand = sub;
-  auto b = std::make_shared<TMemoryStream>();
-  fill(*b);
-  p.Data.push_back(TData::Buff(b));
-  TMemoryStream out;
-  p.Pack(&out);
-  return out.Data();
-}
-
-TServerStep Answer(quint16 command, const std::function<void(TMemoryStream &)> &fill) {
-  return {TServerStep::Answer, AnswerFrame(command, fill)};
-}
-TServerStep Refuse(quint16 command) {
-  return {TServerStep::Answer, AnswerFrame(command, [](TMemoryStream &) {}, 1)};
-}
 
 TServerStep Table(const QStringList &header, const std::vector<QStringList> &rows) {
   return Answer(1302, [=](TMemoryStream &b) {
