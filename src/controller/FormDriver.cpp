@@ -4,6 +4,7 @@
 #include "core/Guarded.h"
 #include "core/Stream.h"
 #include "core/Version.h"
+#include "driver/DriverClient.h"
 #include "proto/ParseClient.h"
 #include "supported/Supported.h"
 
@@ -272,3 +273,14 @@ bool TFormDriver::ShowPromo(IPromoBrowser *webBrowser) {
   });
   return false;
 }
+
+TFormDriverClient::TFormDriverClient(QObject *formHandle) : FHandle(formHandle) {
+  FDateUp = FDateDown = NowDays();
+}
+
+TFormDriverClient::~TFormDriverClient() {
+  FReport.Clear();
+  FErrors.Clear();
+}
+
+TDriverClient *TFormDriverClient::DriverClient() const { return dynamic_cast<TDriverClient *>(FDriver); }

@@ -5,14 +5,19 @@
 #include "controller/FormDriverViews.h"
 #include "core/Logs.h"
 #include "core/Object.h"
+#include "core/TreeShowFilter.h"
 #include "core/Types.h"
+#include "core/TypesReport.h"
 #include "driver/Driver.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QTimer;
+class TClientOptions;
+class TDriverClient;
 class T2GisMap;
 
 enum TCheckVersionType { cvtNotNew, cvtNewNotBlock, cvtNewYesBlock };
@@ -95,9 +100,75 @@ protected:
   TUpdateNoticeShow FUpdateNotice;
 };
 
+// The workstation's controller. Its operations are grouped by the window
+// part they serve; each group lives in its own source file
+// (FormDriverReports.cpp, FormDriverMessages.cpp, FormDriverPrint.cpp).
 class TFormDriverClient : public TFormDriver {
   ORVENT_OBJECT(TFormDriverClient, "uORVENT.ARM.Client.FormDriver")
 public:
-  TFormDriverClient() = default;
-  ~TFormDriverClient() override = default;
+  // Select a record in the main window's tree; true when found.
+  using TSetTerminalInTree = std::function<bool(const TTerminal *)>;
+  using TSetDeviceInTree = std::function<bool(const TDevice *)>;
+  using TSetPulseDeviceInTree = std::function<bool(const TPulseDevice *)>;
+
+  // `formHandle`: the main window, parent of the controller's message boxes.
+  explicit TFormDriverClient(QObject *formHandle = nullptr);
+  ~TFormDriverClient() override;
+
+  QObject *Handle() const { return FHandle; }
+  void SetHandle(QObject *handle) { FHandle = handle; }
+  // The driver with the workstation's commands (null when another kind was set).
+  TDriverClient *DriverClient() const;
+  TClientOptions *Options() const { return FOptions; }
+  void SetOptions(TClientOptions *options) { FOptions = options; }
+  void SetSetTerminalInTree(TSetTerminalInTree f) { FSetTerminalInTree = std::move(f); }
+  void SetSetDeviceInTree(TSetDeviceInTree f) { FSetDeviceInTree = std::move(f); }
+  void SetSetPulseDeviceInTree(TSetPulseDeviceInTree f) { FSetPulseDeviceInTree = std::move(f); }
+  const TSetTerminalInTree &SetTerminalInTree() const { return FSetTerminalInTree; }
+  const TSetDeviceInTree &SetDeviceInTree() const { return FSetDeviceInTree; }
+  const TSetPulseDeviceInTree &SetPulseDeviceInTree() const { return FSetPulseDeviceInTree; }
+
+  TReport &Report() { return FReport; }
+  TReportErrors &Errors() { return FErrors; }
+  TReport &GeneralReport() { return FGeneralReport; }
+
+  // ---- report view (FormDriverReports.cpp) ----
+  // ---- end of report view ----
+
+  // ---- system events (FormDriverMessages.cpp) ----
+  // ---- end of system events ----
+
+  // ---- printing (FormDriverPrint.cpp) ----
+  // ---- end of printing ----
+
+protected:
+  QObject *FHandle = nullptr;
+  double FDateUp = 0;
+  double FDateDown = 0;
+  TTreeShowFilter FTreeShowFilter;
+  TDeviceSystems *FSystems = nullptr;
+  TReport FReport;
+  TReport FGeneralReport;
+  TReportErrors FErrors;
+  TTerminals FTerminalsDisabled;
+  TDevices FDevicesDisabled;
+  TDevices FDevicesVerificationExperied;
+  TDevices FDevicesVerificationFailed;
+  TDevices FDevicesHasHC;
+  TPulseDevices FPulseDevicesVerificationExperied;
+  TPulseDevices FPulseDevicesVerificationFailed;
+  TColumnsBoundary FBoundary;
+  TClientOptions *FOptions = nullptr;
+  TSetTerminalInTree FSetTerminalInTree;
+  TSetDeviceInTree FSetDeviceInTree;
+  TSetPulseDeviceInTree FSetPulseDeviceInTree;
+
+  // ---- report view fields and helpers ----
+  // ---- end of report view fields ----
+
+  // ---- system events fields and helpers ----
+  // ---- end of system events fields ----
+
+  // ---- printing fields and helpers ----
+  // ---- end of printing fields ----
 };
