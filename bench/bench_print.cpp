@@ -1,7 +1,10 @@
-// Filling a small template and exporting it to PDF: cold (the office is not
+// Filling a small template and exporting it to PDF, and printing a daily
+// Взлет report with its real template to a PDF file: cold (the office is not
 // running yet) and warm (the office of an earlier print is reused).
 // Goals: cold under 8 s, warm under 1.5 s.
+#include "core/FormatSettings.h"
 #include "print/LibreOfficeEngine.h"
+#include "print/PrintVzljot.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,10 +58,89 @@ void BM_PrintWarm(benchmark::State &state) {
   state.counters["goal_s"] = 1.5;
 }
 
+// A ТСРВ-034 daily report of a 31-day month, printed to a file.
+class TBenchOutput : public IPrintOutput {
+public:
+  bool ChooseFile(const QString &, QString &path) override {
+    path = Work().filePath(QStringLiteral("daily.pdf"));
+    return true;
+  }
+  void ShowPreview(const QString &, const QString &, const TOptionsPrint &) override {}
+};
+
+bool PrintDaily(benchmark::State &state) {
+  static TTerminal terminal;
+  static TAddress street(QStringLiteral("ул. Мира, д. 1"));
+  static TDevice device;
+  static TDeviceSystem system;
+  static TReport report = [] {
+    terminal._Object._Type = QStringLiteral("Жилой дом");
+    terminal.Address = &street;
+    device._Type = 9;
+    device.Serial = QStringLiteral("938872");
+    device.Terminal = &terminal;
+    system.Name = QStringLiteral("W1");
+    system.Number = 1;
+    TReport r;
+    r.Device = &device;
+    r.System = &system;
+    r._Type = rtDaily;
+    r.Up = EncodeDateTime(2024, 3, 1);
+    r.Down = EncodeDateTime(2024, 3, 31);
+    for (const char *c : {"Дата", "W", "m1", "m2", "V1", "V2", "t1", "t2", "t3", "P1", "P2", "n", "HC"})
+      r.Columns.push_back(TReportColumn{QString::fromUtf8(c), QStringLiteral("ед"), true});
+    for (int d = 0; d < 31; ++d) {
+      TReportItem item;
+      item.DateTime = r.Up + d;
+      for (size_t j = 1; j < r.Columns.size(); ++j)
+        item.Strings << QString::number(d * 10.0 + double(j) / 8, 'f', 3);
+      r.Items.push_back(item);
+    }
+    r.Source = r.Items;
+    TReportParam p;
+    p.WorkMode = QStringLiteral("Аналог А-0");
+    r.Params = {p};
+    return r;
+  }();
+  TBenchOutput output;
+  TVzljotPrint print;
+  print.SetWorkFolder(Work().filePath(QStringLiteral("office")));
+  print.SetOutput(&output);
+  print.SetPrintToFile(true);
+  const QString templates =
+      QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../data/templates"));
+  const bool ok = print.Print(report, {}, templates);
+  if (!ok)
+    state.SkipWithError(print.LastError().toUtf8().constData());
+  return ok;
+}
+
+void BM_PrintDailyCold(benchmark::State &state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    TLibreOfficeEngine::ShutdownOffice();
+    state.ResumeTiming();
+    if (!PrintDaily(state))
+      break;
+  }
+  state.counters["goal_s"] = 8.0;
+}
+
+void BM_PrintDailyWarm(benchmark::State &state) {
+  if (!PrintDaily(state)) // starts the office; not timed
+    return;
+  for (auto _ : state)
+    if (!PrintDaily(state))
+      break;
+  state.counters["goal_s"] = 1.5;
+}
+
 } // namespace
 
 BENCHMARK(BM_PrintCold)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PrintWarm)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PrintDailyCold)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PrintDailyWarm)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

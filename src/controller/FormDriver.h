@@ -15,7 +15,16 @@
 #include <functional>
 #include <memory>
 
+class IComboBox;
+class IDateTimePicker;
+class ILabel;
+class IPopupMenu;
+class IPrintOutput;
+class IReportList;
+class ISpreadsheetEngine;
+class QPoint;
 class QTimer;
+class TPrint;
 class TClientOptions;
 class TDriverClient;
 class T2GisMap;
@@ -133,12 +142,73 @@ public:
   TReport &GeneralReport() { return FGeneralReport; }
 
   // ---- report view (FormDriverReports.cpp) ----
+  // The interfaces are in controller/ReportViews.h.
+  // The text a system is shown by for a meter of `modelCode`; empty for none.
+  QString GetSystemCaption(const TDeviceSystem *system, int modelCode) const;
+  // The system of the meter chosen last that a chooser text stands for: the
+  // one shown exactly so, else the first whose name occurs in the text.
+  TDeviceSystem *FindSystem(const QString &text) const;
+  // Fills the chooser with the meter's systems and selects the first;
+  // `caption` gets the chooser's label. False without a meter.
+  bool UpdateSystems(TDevice *device, IComboBox *comboBox, QString &caption);
+  // Shows the pickers and labels the report type needs, at the remembered period.
+  bool UpdataDateTime(TReportType reportType, IDateTimePicker *up, IDateTimePicker *down,
+                      ILabel *labelUp, ILabel *labelDown);
+  // Remembers the period from the picker named "DTPUp" or "DTPDown".
+  void OnDateTimePickerChange(IDateTimePicker *sender);
+  // Fetch into the controller's report or error list and lay it into `listView`.
+  // On false the list is empty and ReportError() says why (empty when the
+  // answer simply held nothing).
+  bool UpdateReport(IReportList *listView, TDevice *device, TReportType reportType, const QString &system,
+                    double up, double down);
+  bool UpdateReportErrors(IReportList *listView, TDevice *device, TReportType reportType,
+                          const QString &system, double up, double down);
+  const QString &ReportError() const { return FReportError; }
+  // Whether row `itemIndex` of the report list is drawn red (no data).
+  bool IsReportItemRed(int itemIndex) const;
+  // The column chooser of the shown report at a point of the list filled
+  // last; only for the models that keep a column choice. True when shown.
+  bool UpdateReportColumns(IPopupMenu *popupMenu, const QPoint &listPoint);
+  // Fits every column of the list to its header and content.
+  void ListViewResize(IReportList *sender);
+  double DateUp() const { return FDateUp; }
+  double DateDown() const { return FDateDown; }
   // ---- end of report view ----
 
   // ---- system events (FormDriverMessages.cpp) ----
+  // The current time (day count) the events are judged by; tests set their own.
+  using TEventsClock = std::function<double()>;
+  void SetEventsClock(TEventsClock clock) { FEventsClock = std::move(clock); }
+  double EventsNow() const;
+  // Finds the local events in `terminals` (the main tree's list): terminals
+  // silent for two hours or more, meters cut off from their terminal,
+  // verification passed or within 30 days, abnormal situations. Replaces
+  // the store's previous local events with one summary event per kind and
+  // lists the news, then those events, in `listView` (may be null).
+  bool UpdateMessages(INewsList *listView, const TTerminals *terminals);
+  // The errors window has no data source on the server: nothing to fetch.
+  bool ErrorsUpdate() { return true; }
   // ---- end of system events ----
 
   // ---- printing (FormDriverPrint.cpp) ----
+  // Print the loaded report (or the summary report) with the layout of its
+  // meter model: checks first, then the meter's parameters and last readings
+  // are fetched again. False with `errorText` for the operator; false with
+  // an empty text when the model has no layout (see PrintNotSupportedText).
+  bool PrintReport(const QString &templatesPath, bool preview, bool toFile, QString &errorText);
+  bool PrintGeneralReport(const QString &templatesPath, bool preview, bool toFile, QString &errorText);
+  // The worker: prints `report` with the layout `printClass` makes; false
+  // without a class.
+  bool PrintReport(const std::function<std::unique_ptr<TPrint>(QObject *)> &printClass, TReport *report,
+                   const QString &templatesPath, bool preview, bool toFile, QString &errorText);
+  // Asks for the file name and shows the preview (owned by the caller).
+  void SetPrintOutput(IPrintOutput *output) { FPrintOutput = output; }
+  IPrintOutput *PrintOutput() const { return FPrintOutput; }
+  // Replaces the office engine of every print (tests); while one is set it
+  // also answers whether printing is available.
+  void SetPrintEngineFactory(std::function<std::unique_ptr<ISpreadsheetEngine>(QString &)> factory);
+  // What the main window says when a print fails with an empty text.
+  static QString PrintNotSupportedText();
   // ---- end of printing ----
 
 protected:
@@ -164,11 +234,34 @@ protected:
   TSetPulseDeviceInTree FSetPulseDeviceInTree;
 
   // ---- report view fields and helpers ----
+  // The list filled last, forgotten when its lifetime object goes.
+  struct TListViewGuard {
+    TListViewGuard() = default;
+    TListViewGuard(const TListViewGuard &) = delete;
+    TListViewGuard &operator=(const TListViewGuard &) = delete;
+    ~TListViewGuard() { QObject::disconnect(Gone); }
+    void Set(IReportList *list);
+    IReportList *List = nullptr;
+    QMetaObject::Connection Gone;
+  };
+  TListViewGuard FListViewReport;
+  QString FReportError;
+  int FSystemsModelCode = 0; // the model FSystems belongs to
+
+  TDeviceSystem *FindSystemIn(TDeviceSystems *systems, const QString &text, int modelCode) const;
+  bool FillReportList(IReportList *listView, TReport *report);
+  bool FillErrorsList(IReportList *listView, TReportErrors *errors);
+  // A click in the column popup: a column's new check state, or "Reset".
+  bool ReportColumnClick(const QString &name, bool checked);
   // ---- end of report view fields ----
 
   // ---- system events fields and helpers ----
+  TEventsClock FEventsClock;
   // ---- end of system events fields ----
 
   // ---- printing fields and helpers ----
+  IPrintOutput *FPrintOutput = nullptr;
+  std::function<std::unique_ptr<ISpreadsheetEngine>(QString &)> FPrintEngineFactory;
+  bool PrintAvailable() const;
   // ---- end of printing fields ----
 };

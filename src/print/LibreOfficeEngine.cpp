@@ -4,6 +4,7 @@
 #include "core/Logs.h"
 #include "print/LibreOfficeProcess.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -158,7 +159,10 @@ public:
   static TOfficeHost &Instance() {
     static TOfficeHost *host = [] {
       auto *h = new TOfficeHost;
-      std::atexit([] { TOfficeHost::Instance().Shutdown(); });
+      // At exit the UNO bridge may already be torn down with its libraries:
+      // only kill what is left. The orderly end runs earlier, when the
+      // application object goes (see Start).
+      std::atexit([] { TOfficeHost::Instance().KillAtExit(); });
       return h;
     }();
     return *host;
@@ -189,6 +193,13 @@ public:
     if (FProcess)
       FProcess->Kill();
     FProcess.reset();
+  }
+
+  void KillAtExit() {
+    std::lock_guard<std::recursive_mutex> g(Lock);
+    if (FProcess)
+      FProcess->Kill();
+    // FDesktop is left alone: releasing it would call into the dead bridge.
   }
 
   void Shutdown() {
@@ -222,6 +233,10 @@ private:
   }
 
   void Start(const QString &base) {
+    if (!FPostRoutine && QCoreApplication::instance()) {
+      qAddPostRoutine([] { TOfficeHost::Instance().Shutdown(); });
+      FPostRoutine = true;
+    }
     auto process = std::make_unique<TOfficeProcess>(base);
     QString error;
     if (!process->Start(error))
@@ -263,6 +278,7 @@ private:
 
   Reference<css::uno::XComponentContext> FLocal;
   Reference<css::frame::XDesktop2> FDesktop;
+  bool FPostRoutine = false;
   std::unique_ptr<TOfficeProcess> FProcess;
 };
 

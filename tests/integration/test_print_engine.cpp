@@ -2,6 +2,7 @@
 // against a private CUPS daemon.
 #include "print/LibreOfficeEngine.h"
 #include "print/Printers.h"
+#include "support/PrintSupport.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -23,22 +24,6 @@ namespace {
 
 const QString kData = QStringLiteral("Datas");
 const QString kPrint = QString::fromUtf8("Лист1");
-
-QString RunCommand(const QString &command) {
-  QString out;
-  if (FILE *p = popen(command.toLocal8Bit().constData(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-      out += QString::fromUtf8(buf, int(n));
-    pclose(p);
-  }
-  return out;
-}
-
-QString PdfText(const QString &pdf) {
-  return RunCommand(QStringLiteral("pdftotext -layout '%1' - 2>/dev/null").arg(pdf));
-}
 
 QByteArray Md5(const QString &path) {
   return QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Md5);
@@ -299,82 +284,23 @@ TEST_F(PrintEngine, HungOfficeIsEndedByTheWatchdog) {
 
 namespace {
 
-// A private CUPS daemon on a socket in a temporary folder, with one file:
-// queue that writes each job to out/job.pdf through the generic PDF driver.
+// Two queues of a private CUPS daemon; "second" is the default.
 class Printers : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    if (geteuid() != 0 || !QFileInfo::exists(QStringLiteral("/usr/sbin/cupsd")))
-      return;
-    FDir = new TTempDir;
-    const QString d = FDir->Path();
-    for (const char *sub : {"spool", "tmp", "cache", "state", "log", "out"})
-      QDir().mkpath(d + QLatin1String(sub));
-    QFile::setPermissions(d + QStringLiteral("out"), QFile::Permissions(0x7777));
-    auto write = [](const QString &path, const QString &text) {
-      QFile f(path);
-      f.open(QIODevice::WriteOnly);
-      f.write(text.toUtf8());
-    };
-    write(d + QStringLiteral("cupsd.conf"),
-          QStringLiteral("Listen %1cups.sock\nLogLevel warn\n<Location />\n  Order allow,deny\n"
-                         "  Allow all\n</Location>\n")
-              .arg(d));
-    write(d + QStringLiteral("cups-files.conf"),
-          QStringLiteral("ServerRoot %1\nRequestRoot %1spool\nTempDir %1tmp\nCacheDir %1cache\n"
-                         "StateDir %1state\nErrorLog %1log/error_log\nAccessLog %1log/access_log\n"
-                         "PageLog %1log/page_log\nFileDevice Yes\nSandboxing Relaxed\n")
-              .arg(d));
-    FPid = fork();
-    if (FPid == 0) {
-      const QByteArray c = (d + QStringLiteral("cupsd.conf")).toLocal8Bit();
-      const QByteArray s = (d + QStringLiteral("cups-files.conf")).toLocal8Bit();
-      execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", c.constData(), "-s", s.constData(),
-            static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    const QString sock = d + QStringLiteral("cups.sock");
-    for (int i = 0; i < 100 && !QFileInfo::exists(sock); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    setenv("CUPS_SERVER", sock.toLocal8Bit().constData(), 1);
-    const QString add =
-        QStringLiteral("lpadmin -p %1 -E -v file://%2out/job.pdf "
-                       "-P /usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd >/dev/null 2>&1");
-    FReady = QFileInfo::exists(sock) &&
-             system(add.arg(QString::fromUtf8("Бухгалтерия"), d).toLocal8Bit().constData()) == 0 &&
-             system(add.arg(QStringLiteral("second"), d).toLocal8Bit().constData()) == 0 &&
-             system("lpadmin -d second >/dev/null 2>&1") == 0;
-  }
+  static void SetUpTestSuite() { FCups = new TPrivateCups({QString::fromUtf8("Бухгалтерия"), QStringLiteral("second")}, QStringLiteral("second")); }
   static void TearDownTestSuite() {
-    if (FPid > 0) {
-      ::kill(FPid, SIGTERM);
-      waitpid(FPid, nullptr, 0);
-    }
-    unsetenv("CUPS_SERVER");
-    delete FDir;
-    FDir = nullptr;
+    delete FCups;
+    FCups = nullptr;
   }
   void SetUp() override {
-    if (!FReady)
+    if (!FCups->Ready())
       GTEST_SKIP() << "a private cupsd needs root and the cups package";
   }
 
-  static QString Output() { return FDir->Path() + QStringLiteral("out/job.pdf"); }
+  static QString Output() { return FCups->Output(); }
+  static int WaitPages(const QString &path) { return TPrivateCups::WaitPages(path); }
 
-  static int WaitPages(const QString &path) {
-    for (int i = 0; i < 300; ++i) {
-      const QString info = RunCommand(QStringLiteral("pdfinfo '%1' 2>/dev/null").arg(path));
-      const int at = info.indexOf(QStringLiteral("Pages:"));
-      if (at >= 0)
-        return info.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return 0;
-  }
-
-  static inline TTempDir *FDir = nullptr;
-  static inline pid_t FPid = -1;
-  static inline bool FReady = false;
+  static inline TPrivateCups *FCups = nullptr;
 };
 
 TEST_F(Printers, ListsQueuesAndTheDefault) {

@@ -1,7 +1,10 @@
 #include "CliCommands.h"
 
+#include "controller/FormDriver.h"
 #include "core/FormatSettings.h"
+#include "core/OptionsClient.h"
 #include "driver/DriverClient.h"
+#include "print/Print.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -339,6 +342,83 @@ bool Params(TCliContext &c) {
   c.output = QJsonObject{{QStringLiteral("System"), system->Name}, {QStringLiteral("Params"), items}};
   return true;
 }
+// ------------------------------------------------------------ printing
+
+// Print to file without questions: the file is the one on the command line.
+class TCliPrintOutput : public IPrintOutput {
+public:
+  explicit TCliPrintOutput(const QString &path) : FPath(path) {}
+  bool ChooseFile(const QString &, QString &path) override {
+    path = FPath;
+    return !path.isEmpty();
+  }
+  void ShowPreview(const QString &, const QString &, const TOptionsPrint &) override {}
+
+private:
+  QString FPath;
+};
+
+bool Print(TCliContext &c) {
+  TReportType type = rtNone;
+  const QString typeName = CliOption(c.args, QStringLiteral("--type"));
+  if (typeName == QLatin1String("day"))
+    type = rtDaily;
+  else if (typeName == QLatin1String("any"))
+    type = rtAny;
+  else {
+    c.error = QStringLiteral("Неверный тип отчета: --type day|any");
+    return false;
+  }
+  const QString pdf = CliOption(c.args, QStringLiteral("--pdf"));
+  const bool toPrinter = c.args.contains(QStringLiteral("--printer"));
+  if (pdf.isEmpty() == !toPrinter) {
+    c.error = QStringLiteral("Укажите одно из: --pdf FILE или --printer NAME");
+    return false;
+  }
+  double from = 0, to = 0;
+  if (!CliDate(c, QStringLiteral("--from"), true, from))
+    return false;
+  to = from;
+  if (!CliDate(c, QStringLiteral("--to"), type == rtAny, to))
+    return false;
+  TTerminals terminals;
+  TDevice *device = nullptr;
+  TDeviceSystem *system = nullptr;
+  if (!FindMeter(c, terminals, device, system))
+    return false;
+  // The page shows the meter's address.
+  TAddress root;
+  if (!c.driver.GetTerminalsAddress(&root))
+    return false;
+  QHash<qint32, TAddress *> leaves;
+  CollectLeaves(&root, leaves);
+  for (TTerminal &t : terminals)
+    t.Address = t._Object.AddressRID != 0 ? leaves.value(t._Object.AddressRID) : nullptr;
+
+  TClientOptions options;
+  options.SetDefault();
+  if (toPrinter) {
+    const TDevicesGroup *group = FindDevicesGroup(device->_Type);
+    for (TOprtionsPrintForDevice &row : options.Print())
+      if (group && row.DeviceType == group->ID)
+        row.OptionsPrint.PrinterName = CliOption(c.args, QStringLiteral("--printer"));
+  }
+  TFormDriverClient controller;
+  controller.SetDriver(&c.driver);
+  controller.SetOptions(&options);
+  TCliPrintOutput output(pdf);
+  controller.SetPrintOutput(&output);
+  if (!c.driver.GetReport(device, type, system, from, to, &controller.Report()))
+    return false;
+  QString error;
+  if (!controller.PrintReport(DefaultTemplatesPath(), false, !pdf.isEmpty(), error)) {
+    c.error = (error.isEmpty() ? TFormDriverClient::PrintNotSupportedText() : error)
+                  .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return false;
+  }
+  c.text = pdf.isEmpty() ? QStringLiteral("Отчет отправлен на печать.\n") : pdf + QLatin1Char('\n');
+  return true;
+}
 } // namespace
 
 const std::vector<TCliCommand> &CliCommands() {
@@ -353,6 +433,9 @@ const std::vector<TCliCommand> &CliCommands() {
        Report},
       {"errors", "errors --device RID --type hour|day|month --from YYYY-MM-DD [--system NAME]", Errors},
       {"params", "params --device RID [--system NAME]", Params},
+      {"print",
+       "print --device RID --type day|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] --pdf FILE | --printer NAME",
+       Print},
   };
   return commands;
 }

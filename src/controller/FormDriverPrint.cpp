@@ -1,0 +1,146 @@
+// The controller's printing entry: whether the loaded report can be
+// printed, which layout prints it, with which options, and the data the
+// templates need beyond the report.
+#include "controller/FormDriver.h"
+
+#include "core/FormatSettings.h"
+#include "core/Guarded.h"
+#include "core/OptionsClient.h"
+#include "driver/DriverClient.h"
+#include "print/Print.h"
+
+namespace {
+const QString kNoDevice = QStringLiteral("Внутренняя ошибка: не указан прибор учета.");
+const QString kNoDeviceType = QStringLiteral("Внутренняя ошибка: не указан тип прибора учета.");
+const QString kNoData = QStringLiteral("Нет данных для печати. Пожалуйста, загрузите отчет.");
+const QString kTooMany = QStringLiteral(
+    "Слишком много данных для печати отчета!\r\nДля успешной печати выбранный период не должен превышать 31 день.");
+const QString kNoOffice = QStringLiteral("В системе не найден Microsoft Excel. Дальнейшая работа невозможна.");
+const QString kNoParams = QStringLiteral("Невозможно получить данные о приборе учета.");
+const QString kNoLastData = QStringLiteral("Невозможно получить последние измеренные данные.");
+const QString kPrintFailed = QStringLiteral("Внутренняя ошибка: возникла ошибка при печати.");
+
+// More rows than a template has room for.
+constexpr size_t kTooManyRows = 32;
+} // namespace
+
+QString TFormDriverClient::PrintNotSupportedText() {
+  return QStringLiteral("Печать отчетов для этого прибора пока не поддерживается.");
+}
+
+void TFormDriverClient::SetPrintEngineFactory(std::function<std::unique_ptr<ISpreadsheetEngine>(QString &)> factory) {
+  FPrintEngineFactory = std::move(factory);
+}
+
+bool TFormDriverClient::PrintAvailable() const { return FPrintEngineFactory ? true : TPrint::CheckFoxExcel(); }
+
+bool TFormDriverClient::PrintReport(const QString &templatesPath, bool preview, bool toFile, QString &errorText) {
+  errorText.clear();
+  return guarded(this, FLogs, [&] {
+    if (!FReport.Device) {
+      errorText = kNoDevice;
+      return false;
+    }
+    if (FReport.Device->_Type == 0) {
+      errorText = kNoDeviceType;
+      return false;
+    }
+    if (FReport.Items.empty() || FReport._Type == rtNone) {
+      errorText = kNoData;
+      return false;
+    }
+    if (FReport.Items.size() >= kTooManyRows) {
+      errorText = kTooMany;
+      return false;
+    }
+    if (!PrintAvailable()) {
+      errorText = kNoOffice;
+      return false;
+    }
+    const TPrintLayout *layout = FindPrintLayout(FReport.Device->_Type);
+    return PrintReport(layout ? layout->Create : TPrintClass(), &FReport, templatesPath, preview, toFile, errorText);
+  });
+}
+
+bool TFormDriverClient::PrintGeneralReport(const QString &templatesPath, bool preview, bool toFile,
+                                           QString &errorText) {
+  errorText.clear();
+  return guarded(this, FLogs, [&] {
+    if (FGeneralReport.Items.empty()) {
+      errorText = kNoData;
+      return false;
+    }
+    if (!PrintAvailable()) {
+      errorText = kNoOffice;
+      return false;
+    }
+    return PrintReport(GeneralPrintLayout().Create, &FGeneralReport, templatesPath, preview, toFile, errorText);
+  });
+}
+
+bool TFormDriverClient::PrintReport(const TPrintClass &printClass, TReport *report, const QString &templatesPath,
+                                    bool preview, bool toFile, QString &errorText) {
+  if (!printClass || !report)
+    return false;
+  return guarded(this, FLogs, [&] {
+    std::unique_ptr<TPrint> print = printClass(FHandle);
+    if (!print)
+      return false;
+    print->SetLogs(FLogs);
+    print->SetOutput(FPrintOutput);
+    if (FPrintEngineFactory)
+      print->SetEngineFactory(FPrintEngineFactory);
+    if (FOptions)
+      print->SetWorkFolder(FOptions->WorkDir());
+
+    // A summary report has no meter: a record of code 255 stands in for
+    // this print only, so the report never points at it afterwards.
+    TDevice general;
+    general._Type = 255;
+    struct TRestore {
+      TReport *Report;
+      bool Active;
+      ~TRestore() {
+        if (Active)
+          Report->Device = nullptr;
+      }
+    } restore{report, report->Device == nullptr};
+    if (!report->Device)
+      report->Device = &general;
+    const quint8 code = report->Device->_Type;
+
+    print->SetOptions(PrintOptionsForDevice(FOptions, code));
+    print->SetPrintToFile(toFile);
+    print->SetPreview(preview);
+
+    if (print->NeedsMeterData()) {
+      TDriverClient *driver = DriverClient();
+      if (!driver || !driver->GetReportParams(report)) {
+        errorText = kNoParams;
+        return false;
+      }
+      const bool last = driver->GetLastReportData(report);
+      if (!last && (code == 2 || code == 3) && report->_Type != rtHour && report->_Type != rtMonthly) {
+        errorText = kNoLastData;
+        return false;
+      }
+    }
+
+    // The abnormal situations of the report's day, for hourly reports only.
+    TReportDayErrors day;
+    if (report->_Type == rtHour)
+      for (const TReportDayErrors &d : FErrors.Items)
+        if (DaysToDate(d.Day) == DaysToDate(report->Up)) {
+          day = d;
+          break;
+        }
+
+    if (!print->Print(*report, day, templatesPath)) {
+      errorText = kPrintFailed;
+      if (!print->LastError().isEmpty())
+        errorText += QStringLiteral("\r\n") + print->LastError();
+      return false;
+    }
+    return true;
+  });
+}

@@ -1,0 +1,286 @@
+#include "print/Print.h"
+
+#include "core/FormatSettings.h"
+#include "core/Logs.h"
+#include "print/PrintVzljot.h"
+#include "print/Printers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <map>
+#include <unistd.h>
+
+// ---- templates and options ----
+
+QString DefaultTemplatesPath() {
+  const QString own = qEnvironmentVariable("ORVENT_TEMPLATES_DIR");
+  if (!own.isEmpty())
+    return QDir(own).absolutePath();
+  QStringList candidates;
+  const QString data = qEnvironmentVariable("ORVENT_DATA_DIR");
+  if (!data.isEmpty())
+    candidates << QDir(data).filePath(QStringLiteral("templates"));
+  const QString exe =
+      QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+  candidates << exe + QStringLiteral("/data/templates")
+             << exe + QStringLiteral("/../share/orvent-arm/templates")
+             // the source tree of a build that was not installed
+             << QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../data/templates");
+  for (const QString &c : candidates)
+    if (QFileInfo(c).isDir())
+      return QDir(c).absolutePath();
+  return QDir(candidates.first()).absolutePath();
+}
+
+QString ResolveTemplate(const QString &templatesPath, const QString &name) {
+  QStringList parts = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  if (parts.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+    return {};
+  for (const QString &p : parts)
+    if (p == QLatin1String(".."))
+      return {}; // a template never lies outside the folder
+  QStringList relatives{parts.join(QLatin1Char('/'))};
+  if (parts.size() > 1 && parts.first().compare(QLatin1String("templates"), Qt::CaseInsensitive) == 0)
+    relatives.prepend(parts.mid(1).join(QLatin1Char('/')));
+  const QDir dir(templatesPath);
+  for (const QString &relative : relatives) {
+    const QFileInfo info(relative);
+    const QString stem = info.path() == QLatin1String(".")
+                             ? info.completeBaseName()
+                             : info.path() + QLatin1Char('/') + info.completeBaseName();
+    for (const char *ext : {".xls", ".xlsx", ".ods", ".fods"}) {
+      const QString path = dir.filePath(stem + QLatin1String(ext));
+      if (QFileInfo(path).isFile())
+        return QFileInfo(path).absoluteFilePath();
+    }
+  }
+  return {};
+}
+
+TOptionsPrint DefaultPrintOptions() {
+  TOptionsPrint o;
+  o.CountOfCopy = 1;
+  o.Zoom = 95;
+  o.Orientation = 1;
+  o.Margins = TOptionsMargins{1, 1, 1, 1};
+  return o;
+}
+
+TOptionsPrint PrintOptionsForDevice(const TClientOptions *options, quint8 deviceType) {
+  const TDevicesGroup *group = FindDevicesGroup(deviceType);
+  if (group && options)
+    for (const TOprtionsPrintForDevice &row : options->Print())
+      if (row.DeviceType == group->ID)
+        return row.OptionsPrint;
+  return DefaultPrintOptions();
+}
+
+// ---- sheet ----
+
+void TSheet::Check(bool ok, int row, int column) {
+  if (!ok)
+    throw Exception(FEngine.LastError().isEmpty()
+                        ? QStringLiteral("Ошибка ячейки %1!%2").arg(FName, CellName(column - 1, row - 1))
+                        : FEngine.LastError());
+}
+
+void TSheet::SetText(int row, int column, const QString &text) {
+  if (row < 1 || column < 1)
+    throw Exception(QStringLiteral("Неверная ячейка (%1, %2)").arg(row).arg(column));
+  Check(FEngine.SetText(FName, column - 1, row - 1, text), row, column);
+}
+
+QString TSheet::Text(int row, int column) {
+  if (row < 1 || column < 1)
+    throw Exception(QStringLiteral("Неверная ячейка (%1, %2)").arg(row).arg(column));
+  QString text;
+  Check(FEngine.GetText(FName, column - 1, row - 1, text), row, column);
+  return text;
+}
+
+void TSheet::DeleteUp(int row1, int column1, int row2, int column2) {
+  if (row1 < 1 || column1 < 1 || row2 < row1 || column2 < column1)
+    throw Exception(QStringLiteral("Неверный диапазон (%1, %2)-(%3, %4)").arg(row1).arg(column1).arg(row2).arg(column2));
+  Check(FEngine.DeleteCells(FName, TCellRange{column1 - 1, row1 - 1, column2 - 1, row2 - 1}, TDeleteShift::Up), row1,
+        column1);
+}
+
+// ---- print ----
+
+QString TPrint::DataSheet() { return QStringLiteral("Datas"); }
+QString TPrint::PrintSheet() { return QStringLiteral("Лист1"); }
+
+TPrint::TPrint(QObject *handle) : FHandle(handle), FOptions(DefaultPrintOptions()) {}
+
+TPrint::~TPrint() {
+  if (FExcel)
+    FExcel->Close();
+}
+
+bool TPrint::CheckFoxExcel() { return ::CheckFoxExcel(); }
+
+ISpreadsheetEngine *TPrint::Excel() {
+  if (!FExcel) {
+    QString error;
+    if (FEngineFactory) {
+      FExcel = FEngineFactory(error);
+    } else {
+      QString folder = FWorkFolder;
+      if (folder.isEmpty())
+        folder = QDir::temp().filePath(QStringLiteral("orvent-print-%1").arg(getuid()));
+      FExcel = CreateSpreadsheetEngine(folder, FLogs, error);
+    }
+    if (!FExcel)
+      throw Exception(error.isEmpty() ? QStringLiteral("Не удалось запустить офисный пакет.") : error);
+  }
+  return FExcel.get();
+}
+
+QString TPrint::GetTerminalAddress(const TTerminal *terminal) {
+  if (!terminal || !terminal->Address)
+    return {};
+  return terminal->_Object._Type + QLatin1Char(' ') + terminal->_Object.Name + QStringLiteral(" (") +
+         terminal->Address->Value + QLatin1Char(')');
+}
+
+QString TPrint::DefaultFileName(const TReport &report) {
+  QString period;
+  if (report._Type == rtDaily) {
+    const QDate d = DaysToDate(report.Up);
+    period = QStringLiteral("01.%1-%2.%1").arg(d.toString(QStringLiteral("MM.yyyy"))).arg(d.daysInMonth());
+  } else if (report._Type == rtHour) {
+    period = DateToStr(report.Up);
+  } else {
+    period = DateToStr(report.Up) + QLatin1Char('-') + DateToStr(report.Down);
+  }
+  QStringList parts;
+  if (report.Device) {
+    parts << report.Device->TypeToStr();
+    if (!report.Device->Serial.trimmed().isEmpty())
+      parts << report.Device->Serial.trimmed();
+  } else {
+    parts << QStringLiteral("Сводный отчет");
+  }
+  parts << period;
+  static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|\\s]+"));
+  return parts.join(QLatin1Char('_')).replace(unsafe, QStringLiteral("_")) + QStringLiteral(".pdf");
+}
+
+QString TPrint::RandomPassword() { return QString::number(QRandomGenerator::system()->bounded(2147483647)); }
+
+void TPrint::Check(bool ok) {
+  if (!ok)
+    throw Exception(FExcel && !FExcel->LastError().isEmpty() ? FExcel->LastError()
+                                                            : QStringLiteral("Ошибка офисного пакета"));
+}
+
+bool TPrint::Print(const TReport &report, const TReportDayErrors &errors, const QString &templatesPath) {
+  FLastError.clear();
+  const QString name = GetTemplate(report);
+  if (name.isEmpty()) {
+    if (FLastError.isEmpty())
+      FLastError = QStringLiteral("Для этого отчета нет шаблона печати.");
+    return false;
+  }
+  const bool ok = Step([&] {
+    const QString path = ResolveTemplate(templatesPath, name);
+    if (path.isEmpty())
+      throw EInOutError(QStringLiteral("Шаблон печати не найден: %1").arg(QDir(templatesPath).filePath(name)));
+    ISpreadsheetEngine *e = Excel();
+    Check(e->Open(path));
+    TPageSetup setup;
+    setup.TopCm = FOptions.Margins.Top;
+    setup.LeftCm = FOptions.Margins.Left;
+    setup.BottomCm = FOptions.Margins.Bottom;
+    setup.RightCm = FOptions.Margins.Right;
+    setup.Orientation = FOptions.Orientation;
+    setup.Zoom = FOptions.Zoom;
+    Check(e->SetPageSetup(PrintSheet(), setup));
+    Check(e->SetSheetVisible(DataSheet(), FVisible));
+    TSheet datas(*e, DataSheet());
+    if (!AddInfo(report, datas) || !AddReport(report, datas) || !AddErrors(errors, datas))
+      throw Exception(FLastError.isEmpty() ? QStringLiteral("Ошибка заполнения шаблона") : FLastError);
+    // Locked against edits; the passwords are thrown away.
+    Check(e->ProtectSheet(DataSheet(), RandomPassword()));
+    Check(e->ProtectWorkbook(RandomPassword()));
+    Check(e->ProtectSheet(PrintSheet(), RandomPassword()));
+    Output(report);
+    return true;
+  });
+  if (FExcel && FExcel->IsOpen())
+    FExcel->Close();
+  return ok;
+}
+
+void TPrint::Output(const TReport &report) {
+  ISpreadsheetEngine *e = Excel();
+  const QString fileName = DefaultFileName(report);
+  if (FPrintToFile) {
+    if (!FOutput)
+      throw Exception(QStringLiteral("Не задан выбор файла для печати в файл."));
+    QString path;
+    if (!FOutput->ChooseFile(fileName, path) || path.isEmpty())
+      return; // the operator changed his mind: nothing to do, nothing failed
+    Check(e->ExportPdf(path));
+    Check(e->Close());
+    return;
+  }
+  if (FPrintPreview && !FOutput)
+    throw Exception(QStringLiteral("Не задано окно предварительного просмотра."));
+  QDir work(FWorkFolder.isEmpty() ? QDir::tempPath() : FWorkFolder);
+  work.mkpath(QStringLiteral("."));
+  QTemporaryDir temp(work.filePath(QStringLiteral("print-XXXXXX")));
+  if (!temp.isValid())
+    throw EInOutError(QStringLiteral("Невозможно создать временную папку для печати: %1").arg(temp.errorString()));
+  const QString pdf = temp.filePath(fileName);
+  Check(e->ExportPdf(pdf));
+  Check(e->Close());
+  if (FPrintPreview) {
+    FOutput->ShowPreview(pdf, fileName, FOptions);
+    return;
+  }
+  TPrinters printers(FLogs);
+  if (!printers.PrintFile(pdf, FOptions.PrinterName, FOptions.CountOfCopy, fileName))
+    throw Exception(printers.LastError());
+}
+
+// ---- registry ----
+
+namespace {
+template <class T> TPrintClass Maker() {
+  return [](QObject *handle) -> std::unique_ptr<TPrint> { return std::make_unique<T>(handle); };
+}
+} // namespace
+
+const TPrintLayout *FindPrintLayout(quint8 deviceType) {
+  static const std::map<quint8, TPrintLayout> layouts = [] {
+    std::map<quint8, TPrintLayout> m;
+    auto add = [&m](std::initializer_list<quint8> codes, const char *name, TPrintClass create) {
+      for (quint8 c : codes)
+        m[c] = TPrintLayout{QString::fromLatin1(name), create};
+    };
+    // Only the Взлет layout is built; the others are named so that the
+    // caller can tell "not yet" from "never".
+    add({2, 3, 24, 25}, "TTEMPriborPrint", {});
+    add({1}, "TTeplocomPrint", {});
+    add({13}, "TTermotronicPrint", {});
+    add({5}, "TMercury230Print", {});
+    add({6, 14, 15, 16}, "TAswegaPrint", {});
+    add({7, 8, 18}, "TLogikaPrint", {});
+    add({9, 10, 17, 22}, "TVzljotPrint", Maker<TVzljotPrint>());
+    add({4}, "TIM2300Print", {});
+    return m;
+  }();
+  auto it = layouts.find(deviceType);
+  return it == layouts.end() ? nullptr : &it->second;
+}
+
+const TPrintLayout &GeneralPrintLayout() {
+  static const TPrintLayout general{QStringLiteral("TGeneralPrint"), {}};
+  return general;
+}

@@ -1,0 +1,128 @@
+#include "ui/PrintPreview.h"
+
+#include "print/Printers.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+TPrintPreview::TPrintPreview(const QString &pdfPath, const QString &title, const TOptionsPrint &options,
+                             QWidget *parent)
+    : QDialog(parent), FPdfPath(pdfPath), FTitle(title) {
+  setObjectName(QStringLiteral("frmPrintPreview"));
+  setWindowTitle(QStringLiteral("Предварительный просмотр: ") + title);
+  resize(900, 1000);
+
+  FDocument = new QPdfDocument(this);
+  pdfView = new QPdfView(this);
+  pdfView->setObjectName(QStringLiteral("pdfView"));
+  pdfView->setPageMode(QPdfView::PageMode::MultiPage);
+  pdfView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+  pdfView->setDocument(FDocument);
+
+  auto *printerLabel = new QLabel(QStringLiteral("Принтер:"), this);
+  cbbPrinter = new QComboBox(this);
+  cbbPrinter->setObjectName(QStringLiteral("cbbPrinter"));
+  cbbPrinter->setMinimumWidth(220);
+  auto *copiesLabel = new QLabel(QStringLiteral("Копии:"), this);
+  sbCopies = new QSpinBox(this);
+  sbCopies->setObjectName(QStringLiteral("sbCopies"));
+  sbCopies->setRange(1, 999);
+  sbCopies->setValue(qBound(1, options.CountOfCopy, 999));
+  btnPrint = new QPushButton(QStringLiteral("Печать"), this);
+  btnPrint->setObjectName(QStringLiteral("btnPrint"));
+  auto *btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
+  btnClose->setObjectName(QStringLiteral("btnClose"));
+  lblStatus = new QLabel(this);
+  lblStatus->setObjectName(QStringLiteral("lblStatus"));
+
+  auto *bar = new QHBoxLayout;
+  bar->addWidget(printerLabel);
+  bar->addWidget(cbbPrinter);
+  bar->addWidget(copiesLabel);
+  bar->addWidget(sbCopies);
+  bar->addWidget(btnPrint);
+  bar->addStretch();
+  bar->addWidget(btnClose);
+  auto *layout = new QVBoxLayout(this);
+  layout->addLayout(bar);
+  layout->addWidget(pdfView, 1);
+  layout->addWidget(lblStatus);
+
+  connect(btnPrint, &QPushButton::clicked, this, [this] { PrintNow(); });
+  connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+
+  if (FDocument->load(pdfPath) != QPdfDocument::Error::None)
+    AddStatus(QStringLiteral("Невозможно открыть файл %1").arg(QDir::toNativeSeparators(pdfPath)));
+  FillPrinters(options.PrinterName);
+}
+
+TPrintPreview::~TPrintPreview() {
+  // The view must let go of the document before it goes.
+  pdfView->setDocument(nullptr);
+}
+
+void TPrintPreview::FillPrinters(const QString &preferred) {
+  TPrinters printers;
+  QStringList names;
+  QString def;
+  if (!printers.List(names, def)) {
+    AddStatus(printers.LastError());
+    names.clear();
+  }
+  cbbPrinter->addItems(names);
+  const qsizetype at = names.indexOf(preferred.isEmpty() ? def : preferred);
+  cbbPrinter->setCurrentIndex(at >= 0 ? int(at) : names.indexOf(def));
+  btnPrint->setEnabled(!names.isEmpty() && FDocument->status() == QPdfDocument::Status::Ready);
+  if (names.isEmpty() && printers.LastError().isEmpty())
+    AddStatus(QStringLiteral("В системе нет принтеров."));
+}
+
+void TPrintPreview::AddStatus(const QString &text) {
+  const QString old = lblStatus->text();
+  lblStatus->setText(old.isEmpty() ? text : old + QLatin1Char('\n') + text);
+}
+
+bool TPrintPreview::PrintNow() {
+  FLastError.clear();
+  if (cbbPrinter->currentIndex() < 0)
+    FLastError = QStringLiteral("Не выбран принтер.");
+  else {
+    TPrinters printers;
+    if (printers.PrintFile(FPdfPath, cbbPrinter->currentText(), sbCopies->value(), FTitle)) {
+      lblStatus->setText(QStringLiteral("Отчет отправлен на принтер \"%1\".").arg(cbbPrinter->currentText()));
+      return true;
+    }
+    FLastError = printers.LastError();
+  }
+  lblStatus->setText(FLastError);
+  return false;
+}
+
+bool TPrintOutputUi::ChooseFile(const QString &defaultName, QString &path) {
+  if (FLastFolder.isEmpty())
+    FLastFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  path = QFileDialog::getSaveFileName(FParent, QStringLiteral("Сохранить отчет в файл"),
+                                      QDir(FLastFolder).filePath(defaultName),
+                                      QStringLiteral("Документ PDF (*.pdf)"));
+  if (path.isEmpty())
+    return false;
+  if (QFileInfo(path).suffix().isEmpty())
+    path += QStringLiteral(".pdf");
+  FLastFolder = QFileInfo(path).absolutePath();
+  return true;
+}
+
+void TPrintOutputUi::ShowPreview(const QString &pdfPath, const QString &title, const TOptionsPrint &options) {
+  TPrintPreview preview(pdfPath, title, options, FParent);
+  preview.exec();
+}

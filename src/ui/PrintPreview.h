@@ -1,0 +1,56 @@
+#pragma once
+// Printouts on screen: the exported PDF in a window of our own with a print
+// button (printer from the system's list, copies), and the file question of
+// a print to file.
+#include "print/Print.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPdfDocument;
+class QPdfView;
+class QPushButton;
+class QSpinBox;
+
+class TPrintPreview : public QDialog {
+  Q_OBJECT
+public:
+  // `options` preselect the printer (when the system has it) and the copies.
+  TPrintPreview(const QString &pdfPath, const QString &title, const TOptionsPrint &options,
+                QWidget *parent = nullptr);
+  ~TPrintPreview() override;
+
+  QPdfDocument *Document() const { return FDocument; }
+  // Sends the PDF to the chosen printer; false with LastError (also shown
+  // in the window's status line).
+  bool PrintNow();
+  const QString &LastError() const { return FLastError; }
+
+private:
+  void FillPrinters(const QString &preferred);
+  // Adds a line to the status line (the file and the printer list may both fail).
+  void AddStatus(const QString &text);
+
+  QString FPdfPath;
+  QString FTitle;
+  QString FLastError;
+  QPdfDocument *FDocument = nullptr;
+  QPdfView *pdfView = nullptr;
+  QComboBox *cbbPrinter = nullptr;
+  QSpinBox *sbCopies = nullptr;
+  QPushButton *btnPrint = nullptr;
+  QLabel *lblStatus = nullptr;
+};
+
+class TPrintOutputUi : public IPrintOutput {
+public:
+  explicit TPrintOutputUi(QWidget *parent) : FParent(parent) {}
+
+  bool ChooseFile(const QString &defaultName, QString &path) override;
+  void ShowPreview(const QString &pdfPath, const QString &title, const TOptionsPrint &options) override;
+
+private:
+  QWidget *FParent = nullptr;
+  QString FLastFolder;
+};
