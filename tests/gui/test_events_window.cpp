@@ -1,0 +1,200 @@
+// The window "События системы" offscreen over the events of a small network.
+#include "../unit/test_events_fixture.h"
+#include "controller/FormDriver.h"
+#include "driver/Driver.h"
+#include "support/QtApp.h"
+#include "ui/Messages.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+ORVENT_TEST_APPLICATION(QApplication)
+
+using namespace eventsfixture;
+
+namespace {
+
+// A session of the given login kind.
+class TLoggedIn : public TDriver {
+public:
+  explicit TLoggedIn(TLoginType type) { FLogin._Type = type; }
+};
+
+struct TWindow {
+  TNetwork net;
+  TLoggedIn login;
+  TFormDriverClient driver;
+  TfrmMessages *window;
+  QTreeWidget *tree;
+
+  explicit TWindow(TLoginType type = ltUser) : login(type) {
+    driver.SetDriver(&login);
+    driver.SetEventsClock([] { return kNow; });
+    TORVENTMessage news;
+    news.Text = QStringLiteral("Плановые работы");
+    driver.Messages()->Add(news);
+    EXPECT_TRUE(driver.UpdateMessages(nullptr, &net.terminals));
+    window = TfrmMessages::ShowSingle(nullptr, &driver);
+    window->resize(900, 500);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    tree = window->List();
+  }
+  ~TWindow() { delete window; }
+
+  const TORVENTMessage *Event(TMessageGroup group) {
+    for (const TORVENTMessage &m : driver.Messages()->Items)
+      if (m.Group == group && m._Type == mtLocalEvent)
+        return &m;
+    return nullptr;
+  }
+  QTreeWidgetItem *Node(TMessageGroup group) {
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+      if (TUIfrmMessages::NodeData(tree->topLevelItem(i)).Group == group)
+        return tree->topLevelItem(i);
+    return nullptr;
+  }
+  QStringList Captions() {
+    QStringList out;
+    for (int c = 0; c < TUIfrmMessages::kColumns; ++c)
+      out << (tree->isColumnHidden(c) ? QStringLiteral("<hidden>") : tree->headerItem()->text(c));
+    return out;
+  }
+  QStringList Column(QTreeWidgetItem *node, int column) {
+    QStringList out;
+    for (int i = 0; i < node->childCount(); ++i)
+      out << node->child(i)->text(column);
+    return out;
+  }
+  void ClickHeader(int column) {
+    QApplication::processEvents();
+    QHeaderView *h = tree->header();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, 5));
+  }
+  void DoubleClick(QTreeWidgetItem *node) {
+    tree->scrollToItem(node);
+    QApplication::processEvents();
+    // As the window system sends it: a click, then the second press as a double-click.
+    const QPoint at = tree->visualItemRect(node).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+  }
+};
+
+} // namespace
+
+TEST(EventsWindow, ShowsEveryMessageAsANodeWithItsRecordsBelow) {
+  TWindow t;
+  EXPECT_EQ(TfrmMessages::Instance(), t.window);
+  EXPECT_EQ(t.window->windowTitle(), QStringLiteral("События системы"));
+  EXPECT_EQ(t.window->findChild<QLabel *>(QStringLiteral("LCaption"))->text(),
+            QStringLiteral("Форма просмотра событий, возникающих в системе ОРВЕНТ"));
+  ASSERT_EQ(t.tree->topLevelItemCount(), 6);
+  QTreeWidgetItem *news = t.tree->topLevelItem(0);
+  EXPECT_EQ(news->childCount(), 0);
+  QTreeWidgetItem *silent = t.Node(mgTerminalsDisabled);
+  ASSERT_NE(silent, nullptr);
+  EXPECT_EQ(silent->text(0), QStringLiteral("15.12.2026 12:00:00   Обнаружены ТСД не на связи (1)"));
+  EXPECT_TRUE(silent->font(0).bold());
+  EXPECT_FALSE(silent->icon(0).isNull());
+  ASSERT_EQ(silent->childCount(), 1);
+  EXPECT_FALSE(silent->child(0)->font(0).bold());
+  EXPECT_EQ(silent->child(0)->text(0), QStringLiteral("Школа №12 (Уфа, Мира, 10) [№1100]"));
+  EXPECT_EQ(silent->child(0)->text(2), QStringLiteral("15.12.2026 10:00:00"));
+  EXPECT_EQ(silent->child(0)->text(3), QString()) << "provider only for an administrator";
+  EXPECT_EQ(t.Node(mgDevicesVerificationExperied)->childCount(), 2) << "a meter and a pulse device";
+}
+
+TEST(EventsWindow, PassedEventOpensWithItsCaptionsInDateOrderAndSortsByHeader) {
+  TWindow t;
+  ASSERT_TRUE(t.window->ShowMessage(t.Event(mgDevicesVerificationFailed)));
+  QTreeWidgetItem *passed = t.Node(mgDevicesVerificationFailed);
+  EXPECT_TRUE(passed->isExpanded());
+  EXPECT_EQ(t.tree->currentItem(), passed);
+  EXPECT_EQ(t.Captions(), (QStringList{"Дата поверки", "Прибор", "Объект", "Прошло дней", "<hidden>"}));
+  EXPECT_EQ(t.Column(passed, 0), (QStringList{"05.12.2026", "14.12.2026"})) << "earliest first";
+  EXPECT_EQ(t.Column(passed, 1),
+            (QStringList{"Теплосчетчик ТЭМ-104 [№15, 2]", "Теплосчетчик ТЭМ-104 [№7, 1]"}));
+  EXPECT_EQ(t.Column(passed, 3), (QStringList{"10", "1"}));
+
+  // "Прибор": the other direction, then back.
+  t.ClickHeader(1);
+  EXPECT_EQ(t.tree->header()->sortIndicatorSection(), 1);
+  EXPECT_EQ(t.Column(passed, 1),
+            (QStringList{"Теплосчетчик ТЭМ-104 [№15, 2]", "Теплосчетчик ТЭМ-104 [№7, 1]"}));
+  t.ClickHeader(1);
+  EXPECT_EQ(t.Column(passed, 1),
+            (QStringList{"Теплосчетчик ТЭМ-104 [№7, 1]", "Теплосчетчик ТЭМ-104 [№15, 2]"}));
+  t.ClickHeader(3);
+  EXPECT_EQ(t.Column(passed, 3), (QStringList{"10", "1"})) << "descending by days passed";
+  EXPECT_EQ(TUIfrmMessages::NodeData(t.tree->topLevelItem(0)).MessageType, quint8(mtNews))
+      << "the events keep their order";
+}
+
+TEST(EventsWindow, AdministratorSeesTheProviderColumn) {
+  TWindow t(ltAdmin);
+  t.window->ShowMessage(t.Event(mgDevicesHasHC));
+  EXPECT_EQ(t.Captions(), (QStringList{"Прибор", "Объект", "Обслуживающая организация", "<hidden>", "<hidden>"}));
+  EXPECT_EQ(t.Column(t.Node(mgDevicesHasHC), 2), QStringList{"УК Север"});
+}
+
+TEST(EventsWindow, OneEventOpenAtATime) {
+  TWindow t;
+  QTreeWidgetItem *near = t.Node(mgDevicesVerificationExperied);
+  QTreeWidgetItem *silent = t.Node(mgTerminalsDisabled);
+  near->setExpanded(true);
+  EXPECT_EQ(t.Captions()[0], QStringLiteral("Дата след. поверки"));
+  silent->setExpanded(true);
+  EXPECT_FALSE(near->isExpanded());
+  EXPECT_EQ(t.Captions(), (QStringList{"Объект", "Дней не на связи", "Дата и время последнего пинга", "<hidden>",
+                                       "<hidden>"}));
+  // Double-clicking an event opens or closes it; all closed, no captions.
+  t.DoubleClick(silent);
+  EXPECT_FALSE(silent->isExpanded());
+  EXPECT_EQ(t.Captions(), QStringList(5, QString()));
+  t.DoubleClick(near);
+  EXPECT_TRUE(near->isExpanded());
+}
+
+TEST(EventsWindow, DoubleClickOnARecordSelectsItInTheMainTree) {
+  TWindow t;
+  const TDevice *device = nullptr;
+  const TPulseDevice *pulse = nullptr;
+  const TTerminal *terminal = nullptr;
+  t.driver.SetSetDeviceInTree([&](const TDevice *d) { return device = d, true; });
+  t.driver.SetSetPulseDeviceInTree([&](const TPulseDevice *p) { return pulse = p, true; });
+  t.driver.SetSetTerminalInTree([&](const TTerminal *x) { return terminal = x, true; });
+
+  t.window->ShowMessage(t.Event(mgDevicesVerificationExperied));
+  QTreeWidgetItem *near = t.Node(mgDevicesVerificationExperied);
+  t.DoubleClick(near->child(0));
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->Serial, QStringLiteral("318"));
+  EXPECT_EQ(device->Terminal, t.net.T1);
+  t.DoubleClick(near->child(1));
+  ASSERT_NE(pulse, nullptr);
+  EXPECT_EQ(pulse->Serial, QStringLiteral("501"));
+
+  t.window->ShowMessage(t.Event(mgTerminalsDisabled));
+  t.DoubleClick(t.Node(mgTerminalsDisabled)->child(0));
+  ASSERT_NE(terminal, nullptr);
+  EXPECT_EQ(terminal->Serial, 1100);
+}
+
+TEST(EventsWindow, ReloadShowsTheLatestRefreshAndClosingForgetsTheWindow) {
+  TWindow t;
+  t.net.T2->Ping.DateTime = kNow;
+  ASSERT_TRUE(t.driver.UpdateMessages(nullptr, &t.net.terminals));
+  t.window->FormActivate();
+  EXPECT_EQ(t.Node(mgTerminalsDisabled), nullptr);
+  EXPECT_EQ(t.tree->topLevelItemCount(), 5);
+
+  EXPECT_EQ(TfrmMessages::ShowSingle(nullptr, &t.driver), t.window) << "a single events window";
+  t.window->close();
+  EXPECT_EQ(TfrmMessages::Instance(), nullptr);
+  t.window = nullptr; // freed on close
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
