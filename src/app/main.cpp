@@ -6,22 +6,19 @@
 #include "proto/ParseClient.h"
 #include "startup/Main.h"
 #include "ui/AuthWindow.h"
+#include "ui/Main.h"
+#include "category/UIARMfrmMain.h"
 #include "ui/Updates.h"
 
 #include <QApplication>
-#include <QHeaderView>
-#include <QLabel>
-#include <QMainWindow>
+#include <QDateTimeEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
-#include <QStatusBar>
-#include <QStyle>
 #include <QTimer>
-#include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -30,103 +27,55 @@ void Say(const QString &text) {
   std::fflush(stderr);
 }
 
-// The news list over a plain tree widget.
-class TNewsTree : public INewsList {
-public:
-  explicit TNewsTree(QTreeWidget *tree) : FTree(tree) {}
-  void BeginUpdate() override { FTree->setUpdatesEnabled(false); }
-  void Clear() override { FTree->clear(); }
-  void AddItem(const QString &caption, const QString &text, int imageIndex, const TORVENTMessage *) override {
-    static const QStyle::StandardPixmap kIcons[] = {QStyle::SP_MessageBoxInformation,
-                                                    QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical};
-    auto *item = new QTreeWidgetItem(FTree, {caption, text});
-    if (imageIndex >= 0 && imageIndex < 3)
-      item->setIcon(0, FTree->style()->standardIcon(kIcons[imageIndex]));
-  }
-  void FitColumns() override {
-    for (int c = 0; c < FTree->columnCount(); ++c)
-      FTree->resizeColumnToContents(c);
-  }
-  void EndUpdate() override { FTree->setUpdatesEnabled(true); }
+// The embedded browser runs as root and without a GPU on the machines the
+// program is demonstrated on; the operator's own settings win.
+void PrepareBrowserEnvironment() {
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX") && ::geteuid() == 0)
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
 
-private:
-  QTreeWidget *FTree;
-};
-
-class TStatusPanels : public IStatusPanels {
-public:
-  explicit TStatusPanels(QStatusBar *bar) {
-    for (int i = 0; i < 4; ++i) {
-      auto *panel = new QLabel(bar);
-      bar->addPermanentWidget(panel, i == 0 ? 1 : 0);
-      FPanels.append(panel);
-    }
-  }
-  void SetPanelText(int index, const QString &text) override {
-    if (index >= 0 && index < FPanels.size())
-      FPanels[index]->setText(text);
-  }
-
-private:
-  QList<QLabel *> FPanels;
-};
-
-// Stands in for the main window until it exists: who is logged in where,
-// the news of the server, the login kind in the status bar.
-class TPlaceholderWindow : public QMainWindow {
-public:
-  explicit TPlaceholderWindow(TOptions *options) {
-    setWindowTitle(QStringLiteral("ОРВЕНТ"));
-    auto *central = new QWidget(this);
-    auto *layout = new QVBoxLayout(central);
-    const TOptionsConnection &c = options->Connection();
-    QString server = c.HostsIndex < c.Hosts.size()
-                         ? c.Hosts[c.HostsIndex].Host + QLatin1Char(':') + c.Hosts[c.HostsIndex].Port
-                         : QString();
-    auto *who = new QLabel(central);
-    who->setTextFormat(Qt::PlainText);
-    who->setText(QStringLiteral("Вход выполнен. Пользователь: %1, сервер: %2.").arg(options->User().Login, server));
-    layout->addWidget(who);
-    auto *title = new QLabel(QStringLiteral("Новости"), central);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    layout->addWidget(title);
-    News = new QTreeWidget(central);
-    News->setObjectName(QStringLiteral("lvNews"));
-    News->setHeaderLabels({QStringLiteral("Дата"), QStringLiteral("Новость")});
-    News->setRootIsDecorated(false);
-    layout->addWidget(News);
-    setCentralWidget(central);
-    Panels = std::make_unique<TStatusPanels>(statusBar());
-    NewsList = std::make_unique<TNewsTree>(News);
-    resize(820, 480);
-  }
-
-  QTreeWidget *News = nullptr;
-  std::unique_ptr<TStatusPanels> Panels;
-  std::unique_ptr<TNewsTree> NewsList;
-};
-
-// ORVENT_DEMO_SCREENSHOT=FILE: a grab of the screen some seconds after the
-// login, then the program ends (unattended demonstrations).
-void ScheduleScreenshot(const QString &file, bool *quitting) {
-  QTimer::singleShot(3000, qApp, [file, quitting] {
-    QScreen *screen = QGuiApplication::primaryScreen();
-    QPixmap shot = screen ? screen->grabWindow(0) : QPixmap();
+// ORVENT_DEMO_SCREENSHOT=FILE: a picture of the main window a few seconds
+// after its first load (and, with ORVENT_DEMO_SELECT=1, after the report of
+// the first Vzljot meter came), then the program ends.
+void ScheduleScreenshot(TfrmMain *window, const QString &file, int delayMs) {
+  QTimer::singleShot(delayMs, window, [window, file] {
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    QPixmap shot = screen ? screen->grabWindow(window->winId()) : QPixmap();
+    if (shot.isNull())
+      shot = window->grab();
     if (!shot.isNull() && shot.save(file, "PNG"))
       Say(QStringLiteral("снимок экрана сохранён: %1").arg(file));
     else
       Say(QStringLiteral("снимок экрана не удалось сохранить: %1").arg(file));
-    *quitting = true;
-    QApplication::closeAllWindows();
-    QCoreApplication::exit(0);
+    window->close();
   });
+}
+
+// Selects the first Vzljot meter of the tree and loads its daily report.
+bool SelectDemoMeter(TfrmMain *window) {
+  TUIARMfrmMain *ui = window->UI();
+  if (!ui)
+    return false;
+  for (const TTerminal &terminal : *ui->Terminals())
+    for (const TDevice &device : terminal.Devices)
+      if ((device._Type == 9 || device._Type == 10 || device._Type == 17 || device._Type == 22) &&
+          window->FormDriver()->SetDeviceInTree()(&device)) {
+        // Last month: a whole month of days to show.
+        if (auto *up = window->findChild<QDateTimeEdit *>(QStringLiteral("DTPUp")))
+          up->setDate(QDate::currentDate().addMonths(-1));
+        window->IBShowReportClick();
+        return true;
+      }
+  return false;
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
+  PrepareBrowserEnvironment();
   QApplication app(argc, argv);
 
   TCoreOptions options;
@@ -161,31 +110,55 @@ int main(int argc, char *argv[]) {
             .arg(core->Logs() ? core->Logs()->FileName() : QStringLiteral("-")));
     return 0;
   }
-  TOptions *opts = core->Options();
-  Say(QStringLiteral("вход выполнен: %1").arg(opts->User().Login));
+  Say(QStringLiteral("вход выполнен: %1").arg(core->Options()->User().Login));
 
-  bool quitting = false;
-  const QString screenshot = qEnvironmentVariable("ORVENT_DEMO_SCREENSHOT");
-  if (!screenshot.isEmpty())
-    ScheduleScreenshot(screenshot, &quitting);
-
-  TPlaceholderWindow window(opts);
-  window.show();
-  TFormDriver *controller = core->FormDriver();
-  controller->SetUpdateNotice([&window](pfrmUpdatesParams params) { ShowUpdatesWindow(params, &window); });
-  QTimer::singleShot(0, &window, [&] {
-    TCheckVersionType check = controller->CheckVersion();
-    if (quitting)
-      return;
-    if (check == cvtNewYesBlock) {
-      Say(QStringLiteral("сервер требует новую версию программы, работа завершена"));
-      window.close();
-      return;
+  int rc = 0;
+  {
+    TfrmMain window(core.get());
+    const QString screenshot = qEnvironmentVariable("ORVENT_DEMO_SCREENSHOT");
+    const bool select = qEnvironmentVariableIntValue("ORVENT_DEMO_SELECT") == 1;
+    bool first = true, scheduled = false;
+    const auto schedule = [&](int delayMs) {
+      if (!screenshot.isEmpty() && !scheduled)
+        ScheduleScreenshot(&window, screenshot, delayMs);
+      scheduled = true;
+    };
+    QObject::connect(&window, &TfrmMain::ReportLoaded, &window, [&](bool ok) {
+      if (select && !scheduled)
+        Say(ok ? QStringLiteral("отчет загружен") : QStringLiteral("отчет не загружен"));
+      schedule(2000);
+    });
+    QObject::connect(&window, &TfrmMain::TerminalsRefreshed, &window, [&](bool ok) {
+      if (!first)
+        return;
+      first = false;
+      Say(ok ? QStringLiteral("список терминалов загружен") : QStringLiteral("список терминалов не загружен"));
+      if (!select || !ok) {
+        schedule(3000);
+        return;
+      }
+      // After the session start has finished with the window.
+      QTimer::singleShot(0, &window, [&] {
+        if (!SelectDemoMeter(&window)) {
+          Say(QStringLiteral("прибор учета Взлет в списке не найден"));
+          schedule(3000);
+        }
+      });
+    });
+    if (!screenshot.isEmpty()) {
+      // Unattended: the update notice is shown for a moment, not waited on.
+      window.FormDriver()->SetUpdateNotice([&window](pfrmUpdatesParams params) {
+        QTimer::singleShot(1500, &window, [] {
+          if (QWidget *notice = QApplication::activeModalWidget())
+            notice->close();
+        });
+        ShowUpdatesWindow(params, &window);
+      });
+      // Whatever happens, the picture is taken in the end.
+      QTimer::singleShot(45000, &window, [&] { schedule(0); });
     }
-    controller->UpdateLoginInfo(window.Panels.get());
-    controller->UpdateNews(window.NewsList.get());
-  });
-  int rc = QApplication::exec();
-  controller->SetUpdateNotice({});
+    window.show();
+    rc = QApplication::exec();
+  }
   return rc;
 }

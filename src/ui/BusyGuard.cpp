@@ -1,0 +1,59 @@
+#include "ui/BusyGuard.h"
+
+#include <QApplication>
+#include <QTimer>
+
+void TBusyState::RunWhenIdle(const QString &key, std::function<void()> action) {
+  if (!action)
+    return;
+  if (!Busy()) {
+    action();
+    return;
+  }
+  FPending.emplace(key, std::move(action)); // keeps the first request
+}
+
+void TBusyState::Leave() {
+  if (FDepth > 0)
+    --FDepth;
+  if (FDepth > 0)
+    return;
+  emit Idle();
+  // Not from inside the guard's destructor: the caller's stack unwinds first.
+  if (!FPending.empty())
+    QTimer::singleShot(0, this, [this] { RunPending(); });
+}
+
+void TBusyState::RunPending() {
+  while (!Busy() && !FPending.empty()) {
+    auto it = FPending.begin();
+    std::function<void()> action = std::move(it->second);
+    FPending.erase(it);
+    action();
+  }
+}
+
+TBusyGuard::TBusyGuard(TBusyState &state, const QList<QWidget *> &panels, bool hourglass) : FState(&state) {
+  state.Enter();
+  for (QWidget *panel : panels) {
+    if (!panel)
+      continue;
+    // Its own state, not the one inherited from a disabled parent.
+    FPanels.append({QPointer<QWidget>(panel), !panel->testAttribute(Qt::WA_ForceDisabled)});
+    panel->setEnabled(false);
+  }
+  FHourglass = hourglass && qobject_cast<QApplication *>(QCoreApplication::instance());
+  if (FHourglass)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TBusyGuard::~TBusyGuard() {
+  // Last disabled, first enabled: nested panels come back in order.
+  for (auto it = FPanels.crbegin(); it != FPanels.crend(); ++it)
+    if (it->first)
+      it->first->setEnabled(it->second);
+  if (FHourglass)
+    QApplication::restoreOverrideCursor();
+  if (FState)
+    FState->Leave();
+}

@@ -1,0 +1,52 @@
+#pragma once
+// One server command sequence at a time. While a guard lives, the window's
+// timers skip their ticks and deferred actions (F5) wait until the last
+// guard ends; the hourglass and the panels it disabled come back on every
+// path, exceptions included.
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+class TBusyState : public QObject {
+  Q_OBJECT
+public:
+  explicit TBusyState(QObject *parent = nullptr) : QObject(parent) {}
+
+  bool Busy() const { return FDepth > 0; }
+  int Depth() const { return FDepth; }
+  // Runs `action` now when idle; otherwise once after the running sequence
+  // ends. A second request under the same key while one waits is dropped.
+  void RunWhenIdle(const QString &key, std::function<void()> action);
+  bool Pending(const QString &key) const { return FPending.count(key) > 0; }
+
+signals:
+  void Idle();
+
+private:
+  friend class TBusyGuard;
+  void Enter() { ++FDepth; }
+  void Leave();
+  void RunPending();
+
+  int FDepth = 0;
+  std::map<QString, std::function<void()>> FPending;
+};
+
+class TBusyGuard {
+public:
+  // `panels` are disabled for the guard's life and get their own state back.
+  explicit TBusyGuard(TBusyState &state, const QList<QWidget *> &panels = {}, bool hourglass = true);
+  ~TBusyGuard();
+  TBusyGuard(const TBusyGuard &) = delete;
+  TBusyGuard &operator=(const TBusyGuard &) = delete;
+
+private:
+  QPointer<TBusyState> FState;
+  QList<QPair<QPointer<QWidget>, bool>> FPanels;
+  bool FHourglass = false;
+};

@@ -1,0 +1,247 @@
+#pragma once
+// The workstation's main window: the terminal tree with its search and
+// display modes, the report table of the selected meter with its options
+// and print buttons, the news and system events, the promo pane and the
+// status bar. It owns the controller and the tree presenter, watches the
+// connection and offers re-login.
+#include "category/NodeStore.h"
+#include "core/TypesReport.h"
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QRadioButton;
+class QSplitter;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+class TBusyState;
+class TCore;
+class TFormDriverClient;
+class TImageButton;
+class TPromoBrowser;
+class TReportList;
+class TSearchBox;
+class TTreeView;
+class TUIARMfrmMain;
+struct TDevice;
+struct TORVENTMessage;
+
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+public:
+  // How a message box is shown; tests replace it so that nothing blocks.
+  using TMessageBoxShow = std::function<void(QMessageBox::Icon icon, const QString &text)>;
+
+  static constexpr int kPingIntervalMs = 5000;
+  static constexpr int kRightPanelMinWidth = 565;
+  static constexpr int kLeftPanelMinHeight = 400;
+  static constexpr const char *kWhiteLabelLogin = "дом полевой";
+  static const QColor &WindowColor();
+  // The support service's contacts, appended to the closing messages.
+  static QString SupportContacts();
+
+  // The controller gets the core's log, options and driver; `core` also
+  // runs the login window again.
+  explicit TfrmMain(TCore *core, QWidget *parent = nullptr);
+  ~TfrmMain() override;
+
+  // The one main window (the presenter's form), or nullptr.
+  static TfrmMain *Instance();
+
+  TFormDriverClient *FormDriver() const { return FFormDriver.get(); }
+  TUIARMfrmMain *UI() const { return FUI.get(); }
+  TBusyState *BusyState() const { return FBusy; }
+  void SetMessageBoxShow(TMessageBoxShow show) { FMessageBoxShow = std::move(show); }
+  // Every box of this window, titled "ОРВЕНТ".
+  void MessageBox(QMessageBox::Icon icon, const QString &text);
+
+  // The first activation: layout from the options, caption, then StartSession.
+  void FormActivate();
+  // Version check, login kind, then the first load of the tree.
+  void StartSession();
+  // Reloads (or on `firstLoad` loads) the tree, pings, news and events.
+  void RefreshTerminals(bool firstLoad);
+  // F5: at once when idle, otherwise once after the running command.
+  void RequestRefresh();
+  // The watchdog tick: nothing while the connection lives.
+  void tmrPingTimer();
+  void tmrPingsTimer();
+  void IBReloginClick();
+  // Selecting a tree node (the tree's change event).
+  void vstTerminalsChange(TNodeId node);
+  void IBReportsClick();
+  void IBShowReportClick();
+  // Drill-down from a report row (its first cell); false when nothing was loaded.
+  bool LVReportsDblClick(const QString &firstCell);
+  void ChBErrorsClick();
+  void chbErrorsExClick();
+  void RGTypeReportsClick();
+  // The print commands: `sender` is IBExport's action or one of the menu items.
+  void IBExportClick(QObject *sender);
+  void lvMessagesDblClick();
+  // Search option items: flips the item, refuses to leave none checked.
+  void BESearchItemOptionsClick(QAction *item);
+  void pmFilterOptionsPopup();
+  // The window's layout into the options (what closing stores).
+  void StoreLayout();
+
+  // Report-type radio index (0 hourly … 3 arbitrary) and its choice.
+  int ReportTypeIndex() const;
+  void SetReportTypeIndex(int index);
+  TNodeId SelectedNode() const { return FSelectedNode; }
+  bool ChangeReportOptions() const { return FChangeReportOptions; }
+  // The bounds the window has when not maximised.
+  QRect NormalBounds() const;
+  // The page shown in PCWork, nullptr when none is active.
+  QWidget *ActivePage() const;
+  TTreeView *TreeAdapter() const { return FTreeView; }
+  TReportList *ReportList() const { return LVReports; }
+
+signals:
+  // A refresh of the tree finished (successfully or not).
+  void TerminalsRefreshed(bool ok);
+  // A report load finished.
+  void ReportLoaded(bool ok);
+
+protected:
+  bool event(QEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
+  void moveEvent(QMoveEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void FormCreate();
+  void BuildTop(QWidget *top);
+  void BuildLeft(QWidget *left);
+  void BuildRight(QWidget *right);
+  void BuildBottom(QWidget *bottom);
+  void BuildMenus();
+  void BuildStatusBar();
+  TImageButton *NewImageButton(QWidget *parent, const char *name, const QString &picture, const QString &hint = {});
+  void RestoreLayout();
+  void SetActivePage(QWidget *page);
+  void ClearReportPanel();
+  void ClearReportList();
+  void LoseSession();
+  void AttachCategory();
+  void ConnectTreeSelection();
+  void GrowBottomPanel();
+  void ReportOptionsChanged(QObject *sender);
+  bool LoadReport();
+  TDevice *SelectedDevice() const;
+  void UpdateMessagesList();
+  void SyncFilterOptionChecks();
+  void ShowMenuBelow(QMenu *menu, QWidget *anchor);
+  void SetStatusText(int panel, const QString &text);
+
+  TCore *FCore = nullptr;
+  std::unique_ptr<TFormDriverClient> FFormDriver;
+  std::unique_ptr<TUIARMfrmMain> FUI;
+  TNodeId FSelectedNode = kNoNode;
+  bool FChangeReportOptions = false;
+  int FOldRGIndex = 1;
+  bool FStartApp = true;
+  bool FFirstClick = true;
+  bool FClosing = false;
+  TMessageBoxShow FMessageBoxShow;
+  TBusyState *FBusy = nullptr;
+  QRect FNormalBounds;
+  // The selection model the change event is connected to.
+  QPointer<QObject> FSelectionModel;
+  struct TViews;
+  std::unique_ptr<TViews> FViews;
+
+  // ---- controls (object names as the window's own) ----
+  QWidget *PTop = nullptr;
+  TImageButton *IBUpdateTree = nullptr;
+  TImageButton *IBReports = nullptr;
+  TImageButton *IBReportsAdd = nullptr;
+  TImageButton *ibtnAssay = nullptr;
+  TImageButton *IBRelogin = nullptr;
+  TImageButton *ibtnControl = nullptr;
+  TImageButton *IBMap = nullptr;
+  TImageButton *ibtnGraphics = nullptr;
+  TImageButton *IBOptions = nullptr;
+  QWidget *pnlWebBrowser = nullptr;
+  TPromoBrowser *wbPromo = nullptr;
+  QLabel *ILogo = nullptr;
+  QLabel *LLZORM = nullptr;
+
+  QWidget *PCLient = nullptr;
+  QSplitter *splBottom = nullptr;
+  QSplitter *splLeft = nullptr;
+  QWidget *PLeft = nullptr;
+  QComboBox *cbbTreeFilter = nullptr;
+  QToolButton *btnCollapsAll = nullptr;
+  QToolButton *btnExandAll = nullptr;
+  QTreeView *vstTerminals = nullptr;
+  QLineEdit *BESearch = nullptr;
+  TTreeView *FTreeView = nullptr;
+  TSearchBox *FSearchBox = nullptr;
+
+  QWidget *PRight = nullptr;
+  QStackedWidget *PCWork = nullptr;
+  QWidget *TSNone = nullptr;
+  QWidget *TSReports = nullptr;
+  QWidget *TSGraphics = nullptr;
+  QWidget *TSOptions = nullptr;
+  QLabel *LSystems = nullptr;
+  QComboBox *cbbSystems = nullptr;
+  QCheckBox *ChBErrors = nullptr;
+  QCheckBox *chbErrorsEx = nullptr;
+  QGroupBox *RGTypeReports = nullptr;
+  QButtonGroup *FTypeButtons = nullptr;
+  QLabel *LUpDate = nullptr;
+  QLabel *LDownDate = nullptr;
+  QDateTimeEdit *DTPUp = nullptr;
+  QDateTimeEdit *DTPDown = nullptr;
+  TImageButton *IBShowReport = nullptr;
+  TImageButton *IBShowErrors = nullptr;
+  TImageButton *IBExport = nullptr;
+  TImageButton *IBExportAdd = nullptr;
+  TReportList *LVReports = nullptr;
+
+  QWidget *PBottom = nullptr;
+  QTreeWidget *lvMessages = nullptr;
+  QList<QLabel *> FStatusPanels;
+
+  QMenu *pmReports = nullptr;
+  QMenu *pmPrintPreview = nullptr;
+  QMenu *pmDeviceParam = nullptr;
+  QMenu *pmObjectContract = nullptr;
+  QMenu *pmReportColumns = nullptr;
+  QMenu *pmFilterOptions = nullptr;
+  QAction *mniReports = nullptr;
+  QAction *mniGeneralReport = nullptr;
+  QAction *mniMassPrinting = nullptr;
+  QAction *mniPrint = nullptr;
+  QAction *mniPrintToFile = nullptr;
+  QAction *mniPreview = nullptr;
+  QAction *mniPrintOptions = nullptr;
+  QAction *mniShowParams = nullptr;
+  QAction *mniVerification = nullptr;
+  QAction *mniShowObjectContract = nullptr;
+  QList<QAction *> FFilterItems;
+
+  QTimer *tmrPing = nullptr;
+  QTimer *tmrPings = nullptr;
+  QPointer<QWidget> FfrmMessages;
+};

@@ -1,0 +1,589 @@
+// The main window in real widgets, offscreen, against the demo server: the
+// session start, the tree, reports with drill-down, the search options, the
+// display modes, the layout kept in the options, the connection watchdog;
+// and the busy guard and promo pane it is built from.
+#include "category/CategoryModel.h"
+#include "category/UIARMfrmMain.h"
+#include "controller/FormDriver.h"
+#include "core/FormatSettings.h"
+#include "core/Options.h"
+#include "core/OptionsClient.h"
+#include "driver/DriverClient.h"
+#include "proto/ParseClient.h"
+#include "startup/Main.h"
+#include "support/DemoServer.h"
+#include "support/QtApp.h"
+#include "support/TestSupport.h"
+#include "ui/BusyGuard.h"
+#include "ui/ImageButton.h"
+#include "ui/Main.h"
+#include "ui/Messages.h"
+#include "ui/PromoBrowser.h"
+#include "ui/ReportList.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#ifdef ORVENT_WITH_WEBENGINE
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#endif
+
+#include <stdexcept>
+
+namespace {
+// The embedded browser as root and without a GPU; before the application.
+const bool gBrowserEnvironment = [] {
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  return true;
+}();
+} // namespace
+
+ORVENT_TEST_APPLICATION(QApplication)
+
+namespace {
+
+const QString kConnectionLost = QStringLiteral("Соединение с сервером было потеряно!");
+
+// The login window: logs in through the driver as the real one does, or
+// is cancelled; counts how often it was shown.
+struct TFakeAuth : IAuthWindow {
+  TOptions *options = nullptr;
+  TDriver *driver = nullptr;
+  std::function<bool(TFakeAuth &)> *modal = nullptr;
+  void SetOptions(TOptions *o) override { options = o; }
+  void SetDriver(TDriver *d) override { driver = d; }
+  bool IsShowing() const override { return false; }
+  void BringToFront() override {}
+  bool ShowModal() override { return (*modal)(*this); }
+};
+
+struct TBox {
+  QMessageBox::Icon icon;
+  QString text;
+};
+
+template <class T> T *Find(QWidget *w, const char *name) {
+  T *child = w->findChild<T *>(QLatin1String(name));
+  EXPECT_NE(child, nullptr) << name;
+  return child;
+}
+
+bool IsVzljot(const TDevice &d) { return d._Type == 9 || d._Type == 10 || d._Type == 17 || d._Type == 22; }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    qputenv("ORVENT_WORK_DIR", (tmp.Path() + QStringLiteral("work")).toUtf8());
+    qputenv("ORVENT_LOCK_DIR", tmp.Path().toUtf8());
+    modal = [this](TFakeAuth &auth) {
+      ++logins;
+      if (!allowLogin)
+        return false;
+      return static_cast<TDriverClient *>(auth.driver)
+          ->ConnectToServer(auth.options, PasswordDigest(QStringLiteral("admin")));
+    };
+  }
+  void TearDown() override {
+    window.reset();
+    core.reset();
+    qunsetenv("ORVENT_WORK_DIR");
+    qunsetenv("ORVENT_LOCK_DIR");
+  }
+
+  static TCoreOptions Workstation() {
+    TCoreOptions o;
+    o.Options = [] { return std::make_unique<TClientOptions>(); };
+    o.WordDir = QStringLiteral("ClientZORM");
+    o.OptionsFileName = QStringLiteral("client.xml");
+    o.Mutex = QStringLiteral("ClientZORMMutexTest");
+    o.Packet = [] { return std::make_unique<TPacketClient>(); };
+    o.Driver = [] { return std::make_unique<TDriverClient>(); };
+    o.FormDriver = [] { return std::make_unique<TFormDriverClient>(); };
+    o.LogsName = QStringLiteral("client");
+    o.Warn = [](const QString &) {};
+    return o;
+  }
+
+  // The core logged in to `server`.
+  void LogIn(const TDemoServer &server) {
+    if (!core) {
+      core = std::make_unique<TCore>(&coreOptions);
+      ASSERT_FALSE(core->Halt());
+      core->SetAuthWindowFactory([this] {
+        auto w = std::make_unique<TFakeAuth>();
+        w->modal = &modal;
+        return w;
+      });
+    }
+    PointAt(server);
+    options()->User().Login = QStringLiteral("admin");
+    ASSERT_TRUE(core->Authorization());
+  }
+  void PointAt(const TDemoServer &server) {
+    options()->Connection().Hosts = {TOptionsHost{QStringLiteral("127.0.0.1"), QString::number(server.Port())}};
+    options()->Connection().HostsIndex = 0;
+  }
+  TClientOptions *options() { return static_cast<TClientOptions *>(core->Options()); }
+
+  // A new main window, shown, after its first load.
+  void Open() {
+    window = std::make_unique<TfrmMain>(core.get());
+    window->SetMessageBoxShow([this](QMessageBox::Icon icon, const QString &text) { boxes.append({icon, text}); });
+    // The demo server publishes a newer version: its notice is only counted.
+    window->FormDriver()->SetUpdateNotice([this](pfrmUpdatesParams) { ++notices; });
+    QSignalSpy refreshed(window.get(), &TfrmMain::TerminalsRefreshed);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(30000));
+    ASSERT_TRUE(refreshed.first().first().toBool()) << BoxTexts().toStdString();
+  }
+  QTreeView *Tree() { return Find<QTreeView>(window.get(), "vstTerminals"); }
+  QString BoxTexts() const {
+    QStringList texts;
+    for (const TBox &b : boxes)
+      texts << b.text;
+    return texts.join(QStringLiteral(" | "));
+  }
+  const TDevice *FirstVzljot() {
+    for (const TTerminal &t : *window->UI()->Terminals())
+      for (const TDevice &d : t.Devices)
+        if (IsVzljot(d))
+          return &d;
+    return nullptr;
+  }
+  bool Show() {
+    QSignalSpy loaded(window.get(), &TfrmMain::ReportLoaded);
+    QTest::mouseClick(Find<TImageButton>(window.get(), "IBShowReport"), Qt::LeftButton);
+    return loaded.count() == 1 && loaded.first().first().toBool();
+  }
+
+  TTempDir tmp;
+  TCoreOptions coreOptions = Workstation();
+  std::unique_ptr<TCore> core;
+  std::unique_ptr<TfrmMain> window;
+  std::function<bool(TFakeAuth &)> modal;
+  bool allowLogin = true;
+  int logins = 0;
+  int notices = 0;
+  QList<TBox> boxes;
+};
+
+// One network for the tests that leave the server running.
+class MainWindowSession : public MainWindowTest {
+protected:
+  static void SetUpTestSuite() {
+    server = new TDemoServer({QStringLiteral("--terminals"), QStringLiteral("60")});
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    ASSERT_TRUE(server->Ok()) << server->Error().toStdString();
+  }
+  static TDemoServer *server;
+};
+TDemoServer *MainWindowSession::server = nullptr;
+
+} // namespace
+
+// ---- the busy guard ----
+
+TEST(BusyGuard, DeferredActionsRunOnceAfterTheLastGuard) {
+  TBusyState state;
+  int refreshes = 0, other = 0;
+  {
+    TBusyGuard outer(state, {}, false);
+    {
+      TBusyGuard inner(state, {}, false);
+      state.RunWhenIdle(QStringLiteral("refresh"), [&] { ++refreshes; });
+      state.RunWhenIdle(QStringLiteral("refresh"), [&] { ++refreshes; });
+      state.RunWhenIdle(QStringLiteral("other"), [&] { ++other; });
+    }
+    EXPECT_TRUE(state.Busy()) << "the outer sequence still runs";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshes, 0);
+  }
+  EXPECT_FALSE(state.Busy());
+  QTRY_COMPARE(refreshes, 1);
+  EXPECT_EQ(other, 1);
+  // Idle: at once.
+  state.RunWhenIdle(QStringLiteral("refresh"), [&] { ++refreshes; });
+  EXPECT_EQ(refreshes, 2);
+}
+
+TEST(BusyGuard, PanelsAndCursorComeBackWhenTheSequenceThrows) {
+  TBusyState state;
+  QWidget window;
+  auto *panel = new QWidget(&window);
+  auto *alreadyOff = new QWidget(&window);
+  alreadyOff->setEnabled(false);
+  auto *child = new QWidget(panel);
+  try {
+    TBusyGuard busy(state, {panel, alreadyOff});
+    EXPECT_FALSE(panel->isEnabled());
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    // A panel inside a disabled one: its own state is what comes back.
+    TBusyGuard nested(state, {child});
+    throw std::runtime_error("server gone");
+  } catch (const std::runtime_error &) {
+  }
+  EXPECT_TRUE(panel->isEnabled());
+  EXPECT_TRUE(child->isEnabled());
+  EXPECT_FALSE(alreadyOff->isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(state.Busy());
+}
+
+// ---- the promo pane ----
+
+#ifdef ORVENT_WITH_WEBENGINE
+TEST(PromoBrowser, StyledAndKeptFromOtherLocalFiles) {
+  TTempDir dir;
+  QFile secret(dir.File(QStringLiteral("secret.txt")));
+  ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+  secret.write("password");
+  secret.close();
+  QFile page(dir.File(QStringLiteral("promo.html")));
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.write("<html><body style='border:3px solid red'><p>Акция</p><script>"
+             "window.leak='none';try{var x=new XMLHttpRequest();x.open('GET','secret.txt',false);x.send();"
+             "window.leak=x.responseText;}catch(e){window.leak='blocked';}</script></body></html>");
+  page.close();
+
+  TPromoBrowser browser;
+  browser.resize(300, 80);
+  browser.show();
+  QSignalSpy complete(&browser, &TPromoBrowser::DocumentComplete);
+  browser.Navigate(dir.File(QStringLiteral("promo.html")));
+  ASSERT_TRUE(complete.wait(30000));
+  ASSERT_TRUE(complete.last().first().toBool());
+
+  QVariant result;
+  bool done = false;
+  browser.View()->page()->runJavaScript(
+      QStringLiteral("[getComputedStyle(document.body).overflowY, getComputedStyle(document.body).borderStyle,"
+                     " document.body.style.cursor, document.documentElement.style.backgroundColor,"
+                     " typeof document.oncontextmenu, typeof document.oncopy, typeof document.onselectstart,"
+                     " String(window.leak)].join('|')"),
+      [&](const QVariant &v) {
+        result = v;
+        done = true;
+      });
+  QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+  const QStringList parts = result.toString().split(QLatin1Char('|'));
+  ASSERT_EQ(parts.size(), 8) << result.toString().toStdString();
+  EXPECT_EQ(parts[0], QStringLiteral("hidden"));
+  EXPECT_EQ(parts[1], QStringLiteral("none"));
+  EXPECT_EQ(parts[2], QStringLiteral("default"));
+  EXPECT_EQ(parts[3], QStringLiteral("rgb(194, 225, 255)"));
+  EXPECT_EQ(parts[4], QStringLiteral("function"));
+  EXPECT_EQ(parts[5], QStringLiteral("function"));
+  EXPECT_EQ(parts[6], QStringLiteral("function"));
+  EXPECT_NE(parts[7], QStringLiteral("password")) << "another local file was read";
+
+  // An empty path shows the blank page.
+  browser.Navigate(QString());
+  EXPECT_EQ(browser.CurrentAddress(), QStringLiteral("about:blank"));
+}
+#endif
+
+// ---- the window over the demo server ----
+
+TEST_F(MainWindowSession, SessionTreeReportsAndDrillDown) {
+  LogIn(*server);
+  options()->SetPingsInterval(10); // raised to the floor, never a ping storm
+  Open();
+  EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("ОРВЕНТ v")));
+  EXPECT_GT(Tree()->model()->rowCount(), 0);
+  EXPECT_TRUE(Find<QLabel>(window.get(), "StatusBar_Panel0")->text().startsWith(QStringLiteral("Общее количество ТСД: 60;")));
+  EXPECT_EQ(Find<QLabel>(window.get(), "StatusBar_Panel3")->text(), QStringLiteral("Полный доступ"));
+  EXPECT_GT(Find<QTreeWidget>(window.get(), "lvMessages")->topLevelItemCount(), 0) << "news of the server";
+  EXPECT_EQ(Find<QTimer>(window.get(), "tmrPings")->interval(), TClientOptions::kMinPingsInterval);
+  EXPECT_TRUE(Find<QTimer>(window.get(), "tmrPing")->isActive());
+  EXPECT_TRUE(Find<QWidget>(window.get(), "PCLient")->isEnabled());
+  EXPECT_EQ(window->ActivePage(), nullptr) << "no page before a meter is chosen";
+
+  // A double click on an event opens the events window once.
+  auto *events = Find<QTreeWidget>(window.get(), "lvMessages");
+  events->setCurrentItem(events->topLevelItem(events->topLevelItemCount() - 1));
+  window->lvMessagesDblClick();
+  TfrmMessages *opened = TfrmMessages::Instance();
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(opened->isVisible());
+  window->lvMessagesDblClick();
+  EXPECT_EQ(TfrmMessages::Instance(), opened);
+  opened->close();
+  QTRY_COMPARE(TfrmMessages::Instance(), nullptr);
+
+  const TDevice *meter = FirstVzljot();
+  ASSERT_NE(meter, nullptr);
+  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
+  EXPECT_EQ(window->ActivePage(), Find<QWidget>(window.get(), "TSReports"));
+  EXPECT_TRUE(window->ChangeReportOptions());
+  auto *systems = Find<QComboBox>(window.get(), "cbbSystems");
+  ASSERT_GT(systems->count(), 0);
+  TReportList *list = window->ReportList();
+
+  // A daily report of last month: one row per day.
+  const QDate month = QDate::currentDate().addMonths(-1);
+  auto *up = Find<QDateTimeEdit>(window.get(), "DTPUp");
+  window->SetReportTypeIndex(rtDaily);
+  window->RGTypeReportsClick();
+  up->setDateTime(QDateTime(QDate(month.year(), month.month(), 1), QTime(0, 0)));
+  ASSERT_TRUE(Show()) << BoxTexts().toStdString();
+  EXPECT_TRUE(boxes.isEmpty()) << BoxTexts().toStdString();
+  EXPECT_FALSE(window->ChangeReportOptions());
+  EXPECT_EQ(list->ItemCount(), month.daysInMonth());
+
+  // Monthly, then a month row drills down to that month's days.
+  window->SetReportTypeIndex(rtMonthly);
+  window->RGTypeReportsClick();
+  ASSERT_TRUE(Show()) << BoxTexts().toStdString();
+  ASSERT_GT(list->ItemCount(), 0);
+  const QString monthRow = list->ReportModel()->ItemCells(0).value(0);
+  const QDate rowMonth = QDate::fromString(monthRow, QStringLiteral("MM.yyyy"));
+  ASSERT_TRUE(rowMonth.isValid()) << monthRow.toStdString();
+  ASSERT_TRUE(window->LVReportsDblClick(monthRow));
+  EXPECT_EQ(window->ReportTypeIndex(), rtDaily);
+  EXPECT_EQ(up->date(), rowMonth);
+  EXPECT_EQ(list->ItemCount(), rowMonth.daysInMonth());
+
+  // A day drills down to its hours; an hour goes nowhere.
+  const QString dayRow = list->ReportModel()->ItemCells(2).value(0);
+  ASSERT_TRUE(window->LVReportsDblClick(dayRow));
+  EXPECT_EQ(window->ReportTypeIndex(), rtHour);
+  EXPECT_EQ(up->date(), rowMonth.addDays(2));
+  EXPECT_EQ(list->ItemCount(), 24);
+  const int hourly = list->ItemCount();
+  EXPECT_FALSE(window->LVReportsDblClick(list->ReportModel()->ItemCells(0).value(0)));
+  EXPECT_EQ(window->ReportTypeIndex(), rtHour);
+  EXPECT_EQ(list->ItemCount(), hourly);
+
+  // Abnormal situations by month cannot be printed: the print buttons go.
+  auto *errors = Find<QCheckBox>(window.get(), "ChBErrors");
+  auto *month2 = Find<QCheckBox>(window.get(), "chbErrorsEx");
+  QTest::mouseClick(errors, Qt::LeftButton);
+  EXPECT_TRUE(month2->isEnabled());
+  EXPECT_TRUE(Find<QWidget>(window.get(), "RGTypeReports")->isHidden());
+  EXPECT_FALSE(Find<QWidget>(window.get(), "IBShowErrors")->isHidden());
+  QTest::mouseClick(month2, Qt::LeftButton);
+  EXPECT_EQ(window->ReportTypeIndex(), rtDaily);
+  EXPECT_TRUE(Find<QWidget>(window.get(), "IBExport")->isHidden());
+  EXPECT_TRUE(Find<QWidget>(window.get(), "IBExportAdd")->isHidden());
+  QTest::mouseClick(errors, Qt::LeftButton);
+  EXPECT_FALSE(Find<QWidget>(window.get(), "IBExport")->isHidden());
+  EXPECT_EQ(window->ReportTypeIndex(), rtHour) << "the type chosen before comes back";
+
+  // Printing after the options changed asks for a reload first.
+  window->SetReportTypeIndex(rtDaily);
+  window->RGTypeReportsClick();
+  boxes.clear();
+  QTest::mouseClick(Find<TImageButton>(window.get(), "IBExport"), Qt::LeftButton);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Печать невозможна. Настройки отчета были изменены.")));
+}
+
+TEST_F(MainWindowSession, SearchOptionsKeepOneAndSearchAgain) {
+  LogIn(*server);
+  Open();
+  auto *menu = Find<QMenu>(window.get(), "pmFilterOptions");
+  QList<QAction *> items;
+  for (QAction *a : menu->actions())
+    if (a->isCheckable())
+      items << a;
+  ASSERT_EQ(items.size(), 9);
+
+  // Search a terminal's serial: found under its provider.
+  const TTerminal *target = window->UI()->Terminals()->Items(7);
+  auto *search = Find<QLineEdit>(window.get(), "BESearch");
+  search->setText(QString::number(target->Serial));
+  QTest::keyClick(search, Qt::Key_Return);
+  ASSERT_EQ(Tree()->model()->rowCount(), 1);
+
+  // Unchecking the serial option searches again without it.
+  QAction *bySerial = Find<QAction>(window.get(), "mniBySerial");
+  bySerial->trigger();
+  EXPECT_FALSE(options()->TerminalFilter().BySerial);
+  EXPECT_EQ(Tree()->model()->rowCount(), 0);
+
+  // The provider option is stored like the others.
+  Find<QAction>(window.get(), "mniByObjectServiceProvider")->trigger();
+  EXPECT_FALSE(options()->TerminalFilter().ByObjectServiceProvider);
+
+  // Unchecking the last one is refused with the error box.
+  QList<QAction *> checked;
+  for (QAction *a : items)
+    if (a->isChecked())
+      checked << a;
+  ASSERT_EQ(checked.size(), 7);
+  for (int i = 0; i + 1 < checked.size(); ++i)
+    checked[i]->trigger();
+  EXPECT_TRUE(boxes.isEmpty());
+  QAction *last = checked.last();
+  EXPECT_EQ(last->objectName(), QStringLiteral("mniByDeviceGroup"));
+  last->trigger();
+  EXPECT_TRUE(last->isChecked());
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Не выбран ни один элемент поиска-фильтра. Последнее действие отменено."));
+  EXPECT_EQ(options()->TerminalFilter(),
+            (TOptionsTerminalFilter{false, false, false, false, false, false, false, true, false}))
+      << "only the last option stays";
+
+  // The menu shows the stored flags when it opens.
+  options()->TerminalFilter().BySerial = true;
+  emit menu->aboutToShow();
+  EXPECT_TRUE(bySerial->isChecked());
+}
+
+TEST_F(MainWindowSession, DisplayModeRebuildsTheTreeWithTheSearchKept) {
+  LogIn(*server);
+  Open();
+  EXPECT_EQ(Find<QComboBox>(window.get(), "cbbTreeFilter")->currentIndex(), int(tsfServiceProviders));
+  EXPECT_EQ(Tree()->model()->columnCount(), 4);
+  const TTerminal *target = window->UI()->Terminals()->Items(11);
+  const QString serial = QString::number(target->Serial);
+  auto *search = Find<QLineEdit>(window.get(), "BESearch");
+  search->setText(serial);
+  QTest::keyClick(search, Qt::Key_Return);
+  ASSERT_EQ(Tree()->model()->rowCount(), 1);
+
+  QSignalSpy refreshed(window.get(), &TfrmMain::TerminalsRefreshed);
+  Find<QComboBox>(window.get(), "cbbTreeFilter")->setCurrentIndex(tsfDefault);
+  ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(20000));
+  EXPECT_EQ(Tree()->model()->columnCount(), 3) << "the address shape";
+  EXPECT_EQ(search->text(), serial);
+  EXPECT_EQ(window->UI()->CurrentCategory()->SearchString(), serial);
+  // Only the settlement of the one terminal found is shown.
+  EXPECT_EQ(Tree()->model()->rowCount(), 1);
+
+  // F5 refreshes the tree in place: same shape, the search still applied.
+  refreshed.clear();
+  QTest::keyClick(window.get(), Qt::Key_F5);
+  ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(20000));
+  EXPECT_TRUE(refreshed.last().first().toBool());
+  EXPECT_EQ(Tree()->model()->columnCount(), 3);
+  EXPECT_EQ(Tree()->model()->rowCount(), 1);
+
+  // While a command sequence runs, F5 waits and runs once after it.
+  refreshed.clear();
+  {
+    TBusyGuard busy(*window->BusyState(), {}, false);
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshed.count(), 0);
+  }
+  QTRY_COMPARE(refreshed.count(), 1);
+  QTest::qWait(50);
+  EXPECT_EQ(refreshed.count(), 1);
+}
+
+TEST_F(MainWindowSession, LayoutRoundTripThroughTheOptions) {
+  LogIn(*server);
+  TOptionsForm &form = options()->Forms().frmMain;
+  form.Windows = TOptionsWindows{100, 80, 700, 900, 0};
+  form.LeftPanel.Width = 320;
+  form.BottomPanel.Height = 120;
+  Open();
+  EXPECT_EQ(window->geometry(), QRect(100, 80, 900, 700));
+  auto *left = Find<QWidget>(window.get(), "PLeft");
+  EXPECT_NEAR(left->width(), 320, 8);
+
+  // Moved and resized, then maximised and closed: the last normal bounds stay.
+  window->setGeometry(120, 90, 950, 720);
+  QTRY_COMPARE(window->geometry(), QRect(120, 90, 950, 720));
+  window->showMaximized();
+  QTRY_VERIFY(window->isMaximized());
+  window->close();
+  EXPECT_EQ(form.Windows, (TOptionsWindows{120, 90, 720, 950, 2}));
+  EXPECT_GT(form.LeftPanel.Width, 0);
+
+  // Reopened: maximised, with those bounds to come back to.
+  boxes.clear();
+  Open();
+  EXPECT_TRUE(window->isMaximized());
+  EXPECT_EQ(window->NormalBounds(), QRect(120, 90, 950, 720));
+  window->showNormal();
+  QTRY_VERIFY(!window->isMaximized());
+  QTRY_COMPARE(window->geometry(), QRect(120, 90, 950, 720));
+  window->close();
+  EXPECT_EQ(form.Windows.State, 0);
+}
+
+TEST_F(MainWindowTest, ReportLoadFailureClearsTheListAndSaysWhy) {
+  TDemoServer server({QStringLiteral("--terminals"), QStringLiteral("40"), QStringLiteral("--refuse"),
+                      QStringLiteral("1302")});
+  ASSERT_TRUE(server.Ok()) << server.Error().toStdString();
+  LogIn(server);
+  Open();
+  const TDevice *meter = FirstVzljot();
+  ASSERT_NE(meter, nullptr);
+  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
+  EXPECT_FALSE(Show());
+  EXPECT_EQ(window->ReportList()->ItemCount(), 0);
+  EXPECT_EQ(window->ReportList()->ColumnCount(), 0);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("За выбранный период на сервере отсутствуют данные!")));
+  EXPECT_GT(boxes[0].text.size(), QStringLiteral("За выбранный период на сервере отсутствуют данные!\r\n"
+                                                 "Пожалуйста, попробуйте указать другой временной диапазон.")
+                                      .size())
+      << "the driver's reason follows";
+  EXPECT_TRUE(Find<QWidget>(window.get(), "PRight")->isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(MainWindowTest, WatchdogShowsTheLossAndTheLoginWindow) {
+  auto server = std::make_unique<TDemoServer>(QStringList{QStringLiteral("--terminals"), QStringLiteral("30")});
+  ASSERT_TRUE(server->Ok()) << server->Error().toStdString();
+  LogIn(*server);
+  Open();
+  const int loginsBefore = logins;
+  ASSERT_GT(Tree()->model()->rowCount(), 0);
+
+  allowLogin = false; // the operator cancels the login window
+  server->Stop();
+  QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 8000);
+  EXPECT_EQ(boxes[0].text, kConnectionLost);
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(logins, loginsBefore + 1);
+  EXPECT_EQ(Tree()->model() ? Tree()->model()->rowCount() : 0, 0);
+  EXPECT_EQ(Find<QTreeWidget>(window.get(), "lvMessages")->topLevelItemCount(), 0);
+  EXPECT_FALSE(Find<QWidget>(window.get(), "PCLient")->isEnabled());
+  EXPECT_TRUE(Find<QWidget>(window.get(), "PTop")->isEnabled());
+  EXPECT_FALSE(Find<QTimer>(window.get(), "tmrPing")->isActive());
+  EXPECT_FALSE(Find<QTimer>(window.get(), "tmrPings")->isActive());
+
+  // The re-login button brings the working state back (the server is back).
+  TDemoServer again({QStringLiteral("--terminals"), QStringLiteral("30")});
+  ASSERT_TRUE(again.Ok()) << again.Error().toStdString();
+  PointAt(again);
+  allowLogin = true;
+  QSignalSpy refreshed(window.get(), &TfrmMain::TerminalsRefreshed);
+  QTest::mouseClick(Find<TImageButton>(window.get(), "IBRelogin"), Qt::LeftButton);
+  ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(20000));
+  EXPECT_TRUE(refreshed.first().first().toBool());
+  EXPECT_EQ(logins, loginsBefore + 2);
+  EXPECT_GT(Tree()->model()->rowCount(), 0);
+  EXPECT_TRUE(Find<QWidget>(window.get(), "PCLient")->isEnabled());
+  EXPECT_TRUE(Find<QTimer>(window.get(), "tmrPing")->isActive());
+  EXPECT_EQ(boxes.size(), 1);
+}
