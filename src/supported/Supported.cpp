@@ -440,7 +440,7 @@ bool TDevice::ReadFirstAndLast(TPacketClient *packet, TReport *report) {
     for (qint32 j = 0; j < c; ++j)
       b.ReadText();
     // The answer may hold fewer than two rows: what is absent stays empty.
-    qint32 rows = qBound(0, r - 1, 2);
+    qint32 rows = r < 1 ? 0 : qMin(r - 1, 2);
     for (qint32 i = 0; i < rows; ++i) {
       TReportItem &row = i == 0 ? first : last;
       row.DateTime = DateTimeCell(b);
@@ -534,7 +534,8 @@ bool IsMissing(const TReportItem &row, int cell, qint64 marker) {
   double v = CellNumber(row, cell);
   if (v == kReportNoValue)
     return true;
-  return static_cast<qint64>(std::trunc(v)) == marker;
+  // Compared as doubles: a huge value from the server must not overflow a cast.
+  return std::trunc(v) == static_cast<double>(marker);
 }
 
 double PreviousValue(const TReportItems &source, int p, int cell, qint64 marker) {

@@ -72,7 +72,7 @@ void Convert(TReport *report, int first, TPlanner planner) {
       out->Status = rdsNormal;
     for (int j = 0; j < cells; ++j) {
       const double v = CellNumber(row, j);
-      const bool missing = v == kReportNoValue || static_cast<qint64>(std::trunc(v)) == kMissingMarker;
+      const bool missing = IsMissing(row, j);
       if (out && j < out->Strings.size()) {
         TColumnPlan plan = j < static_cast<int>(plans.size()) ? plans[static_cast<size_t>(j)] : TColumnPlan{};
         if (plan.Rule == crRaw)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using supported::FormatFixed;
 
 namespace {
@@ -228,6 +230,13 @@ TEST(DecoderBase, LastReadingTemperatureAndColumnChoice) {
   ASSERT_TRUE(d.ReadFirstAndLast(firstLast.get(), &r)) << "a missing second row leaves the latest reading empty";
   EXPECT_EQ(r.FirstData.Strings, QStringList{QStringLiteral("7")});
   EXPECT_EQ(r.LastData.Strings, QStringList{QString()});
+  auto lowestRowCount = AnswerPacket([](TMemoryStream &b) {
+    b.WriteInteger(1);
+    b.WriteInteger(std::numeric_limits<qint32>::min());
+    b.WriteText(QStringLiteral("Дата"));
+  });
+  EXPECT_TRUE(d.ReadFirstAndLast(lowestRowCount.get(), &r)) << "no rows, no overflow";
+  EXPECT_EQ(r.FirstData.Strings, QStringList{});
 
   auto temp = AnswerPacket([](TMemoryStream &b) {
     b.WriteInteger(1);
