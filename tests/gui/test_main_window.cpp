@@ -11,7 +11,9 @@
 #include "driver/DriverClient.h"
 #include "proto/ParseClient.h"
 #include "startup/Main.h"
+#include "print/Print.h"
 #include "support/DemoServer.h"
+#include "support/PrintSupport.h"
 #include "support/QtApp.h"
 #include "support/TestSupport.h"
 #include "ui/BusyGuard.h"
@@ -399,6 +401,61 @@ TEST_F(MainWindowSession, SessionTreeReportsAndDrillDown) {
   QTest::mouseClick(Find<TImageButton>(window.get(), "IBExport"), Qt::LeftButton);
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Печать невозможна. Настройки отчета были изменены.")));
+}
+
+// The operator's file choice without a dialog; no preview is expected.
+class TFileChoice : public IPrintOutput {
+public:
+  explicit TFileChoice(QString path) : FPath(std::move(path)) {}
+  bool ChooseFile(const QString &defaultName, QString &path) override {
+    Offered = defaultName;
+    path = FPath;
+    return true;
+  }
+  void ShowPreview(const QString &, const QString &, const TOptionsPrint &) override { ++Previews; }
+  QString Offered;
+  int Previews = 0;
+
+private:
+  QString FPath;
+};
+
+TEST_F(MainWindowSession, PrintsTheLoadedDailyReportToFile) {
+  LogIn(*server);
+  Open();
+  const TDevice *meter = nullptr;
+  for (const TTerminal &t : *window->UI()->Terminals())
+    for (const TDevice &d : t.Devices)
+      if (!meter && (d._Type == 9 || d._Type == 17 || d._Type == 22))
+        meter = &d;
+  ASSERT_NE(meter, nullptr);
+  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
+  const QDate month = QDate::currentDate().addMonths(-1);
+  window->SetReportTypeIndex(rtDaily);
+  window->RGTypeReportsClick();
+  Find<QDateTimeEdit>(window.get(), "DTPUp")->setDateTime(QDateTime(QDate(month.year(), month.month(), 1), QTime(0, 0)));
+  ASSERT_TRUE(Show()) << BoxTexts().toStdString();
+
+  const QString pdf = tmp.Path() + QStringLiteral("report.pdf");
+  TFileChoice choice(pdf);
+  window->FormDriver()->SetPrintOutput(&choice);
+  boxes.clear();
+  QAction *toFile = nullptr;
+  for (QAction *a : Find<QMenu>(window.get(), "pmPrintPreview")->actions())
+    if (a->objectName() == QLatin1String("mniPrintToFile"))
+      toFile = a;
+  ASSERT_NE(toFile, nullptr);
+  toFile->trigger();
+  window->FormDriver()->SetPrintOutput(nullptr);
+
+  EXPECT_TRUE(boxes.isEmpty()) << BoxTexts().toStdString();
+  EXPECT_TRUE(choice.Offered.contains(meter->Serial)) << choice.Offered.toStdString();
+  EXPECT_EQ(choice.Previews, 0);
+  const QString text = PdfText(pdf);
+  EXPECT_TRUE(text.contains(meter->Serial)) << text.toStdString();
+  EXPECT_TRUE(text.contains(month.toString(QStringLiteral("MM.yyyy")))) << "the period";
+  EXPECT_FALSE(text.contains(QStringLiteral("Datas")));
+  EXPECT_TRUE(Find<QWidget>(window.get(), "PRight")->isEnabled()) << "the panel comes back after printing";
 }
 
 TEST_F(MainWindowSession, SearchOptionsKeepOneAndSearchAgain) {
