@@ -161,7 +161,10 @@ const QStringList &TerminalFaults() {
 }
 
 const QStringList &MeterFaults() {
+  // The first is the general wording the workstation's status bar counts;
+  // the others name a particular fault.
   static const QStringList faults = {
+      QStringLiteral("Возникла нештатная ситуация"),
       QStringLiteral("НС: t1 < tmin"),
       QStringLiteral("Обрыв датчика температуры t2"),
       QStringLiteral("Расход G1 больше Gmax"),
