@@ -17,11 +17,12 @@ struct TNewsUpdate {
   ~TNewsUpdate() { list->EndUpdate(); }
 };
 
+// Verification dates are calendar days, so they are compared with today's
+// date: a date of today is neither near nor passed until the day is over.
 template <class TList, class TRecord>
-void VerificationTest(const TRecord &record, qint64 nowSeconds, TList &nearList, TList &passedList) {
-  // At whole seconds: a date exactly now is neither near nor passed.
-  const qint64 d = DaysToSeconds(record.Verification) - nowSeconds;
-  if (d > 0 && d < kNearDays * 86400)
+void VerificationTest(const TRecord &record, double today, TList &nearList, TList &passedList) {
+  const double d = DateOf(record.Verification) - today;
+  if (d > 0 && d < kNearDays)
     nearList.push_back(record);
   else if (d < 0)
     passedList.push_back(record);
@@ -44,6 +45,7 @@ bool TFormDriverClient::UpdateMessages(INewsList *listView, const TTerminals *te
 
     const double now = EventsNow();
     const qint64 nowSeconds = DaysToSeconds(now);
+    const double today = DateOf(now);
     if (terminals) {
       for (const TTerminal &terminal : *terminals) {
         // Whole hours since the last ping above 1: silent for two hours or more.
@@ -65,11 +67,11 @@ bool TFormDriverClient::UpdateMessages(INewsList *listView, const TTerminals *te
                 continue;
               TPulseDevice pulse = channel.PulseDevice;
               pulse.ParentDevice = const_cast<TDevice *>(&device);
-              VerificationTest(pulse, nowSeconds, FPulseDevicesVerificationExperied,
+              VerificationTest(pulse, today, FPulseDevicesVerificationExperied,
                                FPulseDevicesVerificationFailed);
             }
           } else if (device.Verification != 0) {
-            VerificationTest(copyOf(device), nowSeconds, FDevicesVerificationExperied, FDevicesVerificationFailed);
+            VerificationTest(copyOf(device), today, FDevicesVerificationExperied, FDevicesVerificationFailed);
           }
           if (device.Error)
             FDevicesHasHC.push_back(copyOf(device));

@@ -78,7 +78,7 @@ TEST(Events, FindsEachKindAndListsOneSummaryEventPerKindAfterTheNews) {
   EXPECT_EQ(store.TerminalsDisabled->Items(0)->Serial, 1100) << "2 h silent; 1 h 59 min is still on line";
   EXPECT_EQ(Serials(store.DevicesDisabled), S{"20"});
   EXPECT_EQ(Serials(store.DevicesVerificationFailed), (S{"7", "15"}));
-  EXPECT_EQ(Serials(store.DevicesVerificationExperied), S{"318"}) << "29.5 days near, 30 days not";
+  EXPECT_EQ(Serials(store.DevicesVerificationExperied), S{"318"}) << "29 days near, 30 days not";
   EXPECT_EQ(Serials(store.DevicesHasHC), S{"318"});
   EXPECT_EQ(Serials(store.PulseDevicesVerificationExperied), S{"501"});
   EXPECT_TRUE(store.PulseDevicesVerificationFailed->empty()) << "the pulse meter's own date does not count";
@@ -131,9 +131,14 @@ TEST(Events, EdgesOfSilenceAndVerification) {
       {"pinged 1 h 59 min ago", -kHour - 59 * kMinute, 0, 1, false, false, false, false},
       {"pinged 2 h ago", -2 * kHour, 0, 1, true, false, false, false},
       {"pinged days ago", -3, 0, 1, true, false, false, false},
-      {"29.5 days ahead", 0, 29.5, 1, false, true, false, false},
+      // Verification dates count as calendar days; now is noon.
+      {"29 days ahead, late that day", 0, 29.4, 1, false, true, false, false},
+      {"29.5 days ahead is the 30th day", 0, 29.5, 1, false, false, false, false},
       {"30 days ahead", 0, 30, 1, false, false, false, false},
+      {"tomorrow at midnight", 0, 0.5, 1, false, true, false, false},
       {"yesterday", 0, -1, 1, false, false, true, false},
+      {"yesterday, last second", 0, -0.5 - 1.0 / 86400, 1, false, false, true, false},
+      {"today, this morning", 0, -0.5, 1, false, false, false, false},
       {"exactly now", 0, 1e-9, 1, false, false, false, false},
       {"network 256", 0, 0, 256, false, false, false, true},
       {"network 256 and near", 0, 5, 256, false, true, false, true},

@@ -2,7 +2,7 @@
 // A small network for the events and labels tests, judged at a fixed "now":
 //
 //   T1 1204 «Жилой дом №5» (Уфа, Ленина, 5), pinged 1 h 59 min ago (on line)
-//      heat 318 (ТЭМ-104), net 1, verification in 29.5 days, abnormal situation
+//      heat 318 (ТЭМ-104), net 1, verification in 29 days, abnormal situation
 //      electric 20, net 256 (cut off), verification in 30 days
 //   T2 1100 «Школа №12» (Уфа, Мира, 10), pinged 2 h ago (silent)
 //      heat 7, verification yesterday; heat 15, verification 10 days ago;
@@ -84,7 +84,7 @@ struct TNetwork {
     };
     T1 = Add(11, 1204, QStringLiteral("Жилой дом"), QStringLiteral("№5"), leaf(1, "Ленина", "5"), &north,
              kNow - kHour - 59 * kMinute,
-             {Meter(101, 2, dvgHeatMeter, QStringLiteral("318"), 1, kNow + 29.5),
+             {Meter(101, 2, dvgHeatMeter, QStringLiteral("318"), 1, kNow + 29),
               Meter(102, 5, dvgElectricMeter, QStringLiteral("20"), 256, kNow + 30)});
     T1->Devices[0].Error = true;
     T2 = Add(12, 1100, QStringLiteral("Школа"), QStringLiteral("№12"), leaf(2, "Мира", "10"), &south,
