@@ -96,6 +96,8 @@ void TImageButton::SetDown(bool down) {
 
 void TImageButton::enterEvent(QEnterEvent *event) {
   QLabel::enterEvent(event);
+  if (!isEnabled())
+    return; // a greyed button does not light up
   ShowFocusPicture();
   FState = ibsSelected;
   emit entered();

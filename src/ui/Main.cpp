@@ -333,6 +333,8 @@ void TfrmMain::BuildTop(QWidget *top) {
   IBMap->hide();
   ibtnGraphics->hide();
   IBOptions->hide();
+  // The analysis window is not part of this version: greyed, never a dead click.
+  ibtnAssay->setEnabled(false);
   IBReports->SetDown(true);
   IBReportsAdd->SetDown(true);
 
@@ -651,6 +653,11 @@ void TfrmMain::BuildMenus() {
   mniShowObjectContract =
       item(pmObjectContract, "mniShowObjectContract", QStringLiteral("Договор на обслуживание объекта..."));
   pmReportColumns = menu("pmReportColumns");
+
+  // Their windows are not part of this version: shown greyed rather than
+  // offered and doing nothing.
+  for (QAction *a : {mniGeneralReport, mniPrintOptions, mniShowParams, mniVerification, mniShowObjectContract})
+    a->setEnabled(false);
 
   pmFilterOptions = menu("pmFilterOptions");
   const struct {
