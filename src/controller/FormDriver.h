@@ -249,6 +249,11 @@ protected:
   int FSystemsModelCode = 0; // the model FSystems belongs to
 
   TDeviceSystem *FindSystemIn(TDeviceSystems *systems, const QString &text, int modelCode) const;
+  // Keeps the reason and empties the list; always false.
+  bool ReportLoadFailed(IReportList *listView, const QString &why);
+  // The driver to load from and the chosen system of `device`; nullptr (the
+  // reason kept as by ReportLoadFailed) when either is missing.
+  TDriverClient *ReportSource(IReportList *listView, TDevice *device, const QString &system, TDeviceSystem *&found);
   bool FillReportList(IReportList *listView, TReport *report);
   bool FillErrorsList(IReportList *listView, TReportErrors *errors);
   // A click in the column popup: a column's new check state, or "Reset".

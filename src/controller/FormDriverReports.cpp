@@ -176,31 +176,44 @@ void TFormDriverClient::OnDateTimePickerChange(IDateTimePicker *sender) {
 
 // ---------------------------------------------------------------- reports
 
+bool TFormDriverClient::ReportLoadFailed(IReportList *listView, const QString &why) {
+  FReportError = why;
+  FError = why;
+  // Whatever fails, the list must not keep rows of a report that is gone.
+  ClearList(listView);
+  return false;
+}
+
+TDriverClient *TFormDriverClient::ReportSource(IReportList *listView, TDevice *device, const QString &system,
+                                               TDeviceSystem *&found) {
+  found = device && !system.isEmpty() ? FindSystemIn(&device->Systems, system, device->_Type) : nullptr;
+  TDriverClient *driver = found ? DriverClient() : nullptr;
+  if (driver)
+    return driver;
+  if (!device)
+    ReportLoadFailed(listView, QStringLiteral("Не выбран прибор"));
+  else if (system.isEmpty())
+    ReportLoadFailed(listView, QStringLiteral("Не выбрана система"));
+  else if (!found)
+    ReportLoadFailed(listView, QStringLiteral("Система \"%1\" не найдена у прибора").arg(system));
+  else
+    ReportLoadFailed(listView, QStringLiteral("Не создан TDriver"));
+  return nullptr;
+}
+
 bool TFormDriverClient::UpdateReport(IReportList *listView, TDevice *device, TReportType reportType,
                                      const QString &system, double up, double down) {
   FReportError.clear();
-  // Whatever fails, the list must not keep rows of a report that is gone.
-  auto failed = [&](const QString &why) {
-    FReportError = why;
-    FError = why;
-    ClearList(listView);
-    return false;
-  };
+  auto failed = [&](const QString &why) { return ReportLoadFailed(listView, why); };
   return guardedWith(
       false, this, FLogs,
       [&] {
         FReport.Clear();
         FErrors.Clear();
-        if (!device)
-          return failed(QStringLiteral("Не выбран прибор"));
-        if (system.isEmpty())
-          return failed(QStringLiteral("Не выбрана система"));
-        TDeviceSystem *found = FindSystemIn(&device->Systems, system, device->_Type);
-        if (!found)
-          return failed(QStringLiteral("Система \"%1\" не найдена у прибора").arg(system));
-        TDriverClient *driver = DriverClient();
+        TDeviceSystem *found = nullptr;
+        TDriverClient *driver = ReportSource(listView, device, system, found);
         if (!driver)
-          return failed(QStringLiteral("Не создан TDriver"));
+          return false;
         if (!driver->GetReport(device, reportType, found, up, down, &FReport, false)) {
           const QString why = driver->LastError();
           FReport.Clear();
@@ -308,28 +321,17 @@ bool TFormDriverClient::FillReportList(IReportList *listView, TReport *report) {
 bool TFormDriverClient::UpdateReportErrors(IReportList *listView, TDevice *device, TReportType reportType,
                                            const QString &system, double up, double down) {
   FReportError.clear();
-  auto failed = [&](const QString &why) {
-    FReportError = why;
-    FError = why;
-    ClearList(listView);
-    return false;
-  };
+  auto failed = [&](const QString &why) { return ReportLoadFailed(listView, why); };
   return guardedWith(
       false, this, FLogs,
       [&] {
         FErrors.Clear();
         // Stops the red rows and tells printing that abnormal situations show.
         FReport._Type = rtErrors;
-        if (!device)
-          return failed(QStringLiteral("Не выбран прибор"));
-        if (system.isEmpty())
-          return failed(QStringLiteral("Не выбрана система"));
-        TDeviceSystem *found = FindSystemIn(&device->Systems, system, device->_Type);
-        if (!found)
-          return failed(QStringLiteral("Система \"%1\" не найдена у прибора").arg(system));
-        TDriverClient *driver = DriverClient();
+        TDeviceSystem *found = nullptr;
+        TDriverClient *driver = ReportSource(listView, device, system, found);
         if (!driver)
-          return failed(QStringLiteral("Не создан TDriver"));
+          return false;
         if (!driver->GetErrors(device, reportType, found, up, down, &FErrors)) {
           const QString why = driver->LastError();
           FErrors.Clear();
