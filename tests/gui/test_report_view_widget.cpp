@@ -9,6 +9,7 @@
 #include "proto/ParseClient.h"
 #include "proto/Proto.h"
 #include "support/DemoServer.h"
+#include "support/DriverSession.h"
 #include "support/QtApp.h"
 #include "support/TestSupport.h"
 #include "ui/ReportList.h"
@@ -248,34 +249,18 @@ TEST(ReportViewAdapters, PickersLabelsAndColumnPopupThroughTheController) {
 
 namespace {
 
-struct TSession {
-  TTempDir dir;
-  TLogs logs;
-  TOptions options;
-  TClient client;
-  TDriverClient driver;
+struct TSession : TDriverSession {
   TFormDriverClient controller;
   TTerminals terminals;
   TAddress address;
 
-  explicit TSession(const QString &host) {
-    logs.SetLogFilePath(dir.Path() + QStringLiteral("logs/"));
-    options.SetLogs(&logs);
-    options.User().Login = QStringLiteral("demo");
-    options.Connection().Hosts = {
-        TOptionsHost{host.section(QLatin1Char(':'), 0, 0), host.section(QLatin1Char(':'), 1)}};
-    client.SetLogs(&logs);
-    client.SetPacketClass([] { return std::make_unique<TPacketClient>(); });
-    client.SetTimeouts(5000, 15000);
-    driver.SetLogs(&logs);
-    driver.SetClient(&client);
+  explicit TSession(const QString &host) : TDriverSession(host) {
     controller.SetLogs(&logs);
     controller.SetDriver(&driver);
   }
   // Logs in and loads the network with the terminals' addresses linked.
   void Load() {
-    ASSERT_TRUE(driver.ConnectToServer(&options, PasswordDigest(QStringLiteral("demo"))))
-        << driver.LastError().toStdString();
+    ASSERT_TRUE(Connect()) << driver.LastError().toStdString();
     ASSERT_TRUE(driver.GetTerminalsList(&terminals)) << driver.LastError().toStdString();
     ASSERT_TRUE(driver.GetTerminalsAddress(&address)) << driver.LastError().toStdString();
     for (TTerminal &t : terminals)

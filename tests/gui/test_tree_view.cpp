@@ -10,6 +10,7 @@
 #include "proto/Proto.h"
 #include "support/QtApp.h"
 #include "support/DemoServer.h"
+#include "support/DriverSession.h"
 #include "support/TestSupport.h"
 #include "ui/HintDevice.h"
 #include "ui/HintTerminal.h"
@@ -163,22 +164,10 @@ TEST(TreeView, TreeOverTheDemoServer) {
   TDemoServer server({QStringLiteral("--terminals"), QStringLiteral("300")});
   ASSERT_TRUE(server.Ok()) << server.Error().toStdString();
 
-  TTempDir dir;
-  TLogs logs;
-  logs.SetLogFilePath(dir.Path() + QStringLiteral("logs/"));
-  TOptions options;
-  options.SetLogs(&logs);
-  options.User().Login = QStringLiteral("admin");
-  options.Connection().Hosts = {TOptionsHost{QStringLiteral("127.0.0.1"), QString::number(server.Port())}};
-  TClient client;
-  client.SetLogs(&logs);
-  client.SetPacketClass([] { return std::make_unique<TPacketClient>(); });
-  client.SetTimeouts(5000, 10000);
-  TDriverClient driver;
-  driver.SetLogs(&logs);
-  driver.SetClient(&client);
-  ASSERT_TRUE(driver.ConnectToServer(&options, PasswordDigest(QStringLiteral("admin"))))
-      << driver.LastError().toStdString();
+  TDriverSession session(server.Address(), QStringLiteral("admin"));
+  ASSERT_TRUE(session.Connect(QStringLiteral("admin"))) << session.driver.LastError().toStdString();
+  TLogs &logs = session.logs;
+  TDriverClient &driver = session.driver;
 
   QWidget window;
   window.resize(900, 700);

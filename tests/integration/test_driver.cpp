@@ -7,6 +7,7 @@
 #include "proto/Proto.h"
 #include "support/Answers.h"
 #include "support/DemoServer.h"
+#include "support/DriverSession.h"
 #include "support/Peers.h"
 #include "support/TestSupport.h"
 
@@ -18,29 +19,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct TSession {
-  TTempDir dir;
-  TLogs logs;
-  TOptions options;
-  TClient client;
-  TDriverClient driver;
-
-  explicit TSession(const QString &address, const QString &login = QStringLiteral("demo")) {
-    logs.SetLogFilePath(dir.Path() + QStringLiteral("logs/"));
-    options.SetLogs(&logs);
-    options.User().Login = login;
-    options.Connection().Hosts = {TOptionsHost{address.section(QLatin1Char(':'), 0, 0),
-                                               address.section(QLatin1Char(':'), 1)}};
-    client.SetLogs(&logs);
-    client.SetPacketClass([] { return std::make_unique<TPacketClient>(); });
-    client.SetTimeouts(3000, 3000);
-    driver.SetLogs(&logs);
-    driver.SetClient(&client);
-  }
-  bool Connect(const QString &password = QStringLiteral("demo")) {
-    return driver.ConnectToServer(&options, PasswordDigest(password));
-  }
-  QString Log() const { return QString::fromUtf8(ReadAll(logs.FileName())); }
+struct TSession : TDriverSession {
+  explicit TSession(const QString &address, const QString &login = QStringLiteral("demo"))
+      : TDriverSession(address, login, 3000, 3000) {}
 };
 
 
@@ -52,11 +33,6 @@ TServerStep Records(quint16 command, const std::vector<QStringList> &records) {
       for (const QString &f : r)
         b.WriteText(f);
   });
-}
-
-std::vector<TServerStep> LoginSteps() {
-  return {Answer(1, [](TMemoryStream &b) { b.WriteWideText(QStringLiteral("abc")); }),
-          Answer(2, [](TMemoryStream &b) { b.WriteInteger(77); })};
 }
 
 QStringList Device(int rid, int terminal) {

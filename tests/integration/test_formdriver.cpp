@@ -11,6 +11,7 @@
 #include "proto/Proto.h"
 #include "support/QtApp.h"
 #include "support/DemoServer.h"
+#include "support/DriverSession.h"
 #include "support/Peers.h"
 #include "support/TestSupport.h"
 
@@ -24,34 +25,18 @@ ORVENT_TEST_APPLICATION(QCoreApplication)
 
 namespace {
 
-
-
 // One logged-in session: log, connection, driver and controller.
-struct TSession {
-  explicit TSession(quint16 port) {
-    logs.SetLogFilePath(dir.Path() + QStringLiteral("logs/"));
-    client.SetLogs(&logs);
-    client.SetPacketClass([] { return std::make_unique<TPacketClient>(); });
-    client.SetTimeouts(5000, 15000);
-    driver.SetLogs(&logs);
-    driver.SetClient(&client);
+struct TSession : TDriverSession {
+  explicit TSession(quint16 port) : TDriverSession(QStringLiteral("127.0.0.1:%1").arg(port)) {
     controller.SetLogs(&logs);
     controller.SetDriver(&driver);
-    options.Connection().Hosts = {TOptionsHost{QStringLiteral("127.0.0.1"), QString::number(port)}};
-    options.Connection().HostsIndex = 0;
   }
   bool Login(const QString &login, const QString &password) {
     options.User().Login = login;
-    return driver.ConnectToServer(&options, PasswordDigest(password));
+    return Connect(password);
   }
-  QString Log() const { return QString::fromUtf8(ReadAll(logs.FileName())); }
 
-  TTempDir dir;
-  TLogs logs;
-  TClient client;
-  TDriverClient driver;
   TFormDriverClient controller;
-  TOptions options;
 };
 
 // What the update notice was shown with.

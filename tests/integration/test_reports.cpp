@@ -9,6 +9,7 @@
 #include "proto/Proto.h"
 #include "support/Answers.h"
 #include "support/DemoServer.h"
+#include "support/DriverSession.h"
 #include "support/Peers.h"
 #include "support/TestSupport.h"
 
@@ -19,26 +20,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct TSession {
-  TTempDir dir;
-  TLogs logs;
-  TOptions options;
-  TClient client;
-  TDriverClient driver;
-
-  explicit TSession(const QString &address) {
-    logs.SetLogFilePath(dir.Path() + QStringLiteral("logs/"));
-    options.SetLogs(&logs);
-    options.User().Login = QStringLiteral("demo");
-    options.Connection().Hosts = {TOptionsHost{address.section(QLatin1Char(':'), 0, 0),
-                                               address.section(QLatin1Char(':'), 1)}};
-    client.SetLogs(&logs);
-    client.SetPacketClass([] { return std::make_unique<TPacketClient>(); });
-    client.SetTimeouts(5000, 5000);
-    driver.SetLogs(&logs);
-    driver.SetClient(&client);
-  }
-  bool Connect() { return driver.ConnectToServer(&options, PasswordDigest(QStringLiteral("demo"))); }
+struct TSession : TDriverSession {
+  explicit TSession(const QString &address) : TDriverSession(address, QStringLiteral("demo"), 5000, 5000) {}
 };
 
 
@@ -67,8 +50,7 @@ struct TScripted {
   TFramedServer peer;
   std::unique_ptr<TSession> s;
   explicit TScripted(std::vector<TServerStep> steps) {
-    std::vector<TServerStep> all = {Answer(1, [](TMemoryStream &b) { b.WriteWideText(QStringLiteral("abc")); }),
-                                    Answer(2, [](TMemoryStream &b) { b.WriteInteger(77); })};
+    std::vector<TServerStep> all = LoginSteps();
     all.insert(all.end(), steps.begin(), steps.end());
     peer.Script(all);
     s = std::make_unique<TSession>(peer.Address());

@@ -21,3 +21,8 @@ TServerStep Answer(quint16 command, const std::function<void(TMemoryStream &)> &
 TServerStep Refuse(quint16 command) {
   return {TServerStep::Answer, AnswerFrame(command, [](TMemoryStream &) {}, 1)};
 }
+
+std::vector<TServerStep> LoginSteps() {
+  return {Answer(1, [](TMemoryStream &b) { b.WriteWideText(QStringLiteral("abc")); }),
+          Answer(2, [](TMemoryStream &b) { b.WriteInteger(77); })};
+}

@@ -10,3 +10,5 @@ QByteArray AnswerFrame(quint16 command, const std::function<void(TMemoryStream &
 TServerStep Answer(quint16 command, const std::function<void(TMemoryStream &)> &fill);
 // The server's refusal (SubCommand 1).
 TServerStep Refuse(quint16 command);
+// A successful login: the challenge, then the session key.
+std::vector<TServerStep> LoginSteps();
