@@ -1,8 +1,11 @@
 #include "print/PrintVzljot.h"
 
 #include "core/FormatSettings.h"
+#include "supported/Supported.h"
 
 #include <QDate>
+
+#include <cmath>
 #include <QRegularExpression>
 
 namespace {
@@ -11,6 +14,17 @@ quint8 Code(const TReport &report) { return report.Device ? report.Device->_Type
 // Cell i of a row; "" for a cell the row does not have.
 QString Cell(const TReportItem &item, int i) {
   return i >= 0 && i < item.Strings.size() ? item.Strings.at(i) : QString();
+}
+
+// A reading of a source row as the server sent it, except its "no reading"
+// marker, which prints as the report shows it, never as a huge number.
+QString Reading(const TReportItem &item, int i) {
+  const QString text = Cell(item, i);
+  bool number = false;
+  const double v = text.trimmed().toDouble(&number);
+  if (number && std::trunc(v) == static_cast<double>(supported::kMissingMarker))
+    return QStringLiteral("---");
+  return text;
 }
 
 QString MonthYear(double days) { return DaysToDate(days).toString(QStringLiteral("MM.yyyy")); }
@@ -159,11 +173,11 @@ bool TVzljotPrint::AddReport(const TReport &report, TSheet &sheet) {
           if (!report.FirstData.Strings.isEmpty())
             sheet.SetText(14, c,
                           isDate ? DaysToDate(report.FirstData.DateTime).toString(QStringLiteral("dd.MM.yy")) + suffix
-                                 : Cell(report.FirstData, j - 1));
+                                 : Reading(report.FirstData, j - 1));
           if (!report.LastData.Strings.isEmpty())
             sheet.SetText(15, c,
                           isDate ? DaysToDate(report.LastData.DateTime).toString(QStringLiteral("dd.MM.yy")) + suffix
-                                 : Cell(report.LastData, j - 1));
+                                 : Reading(report.LastData, j - 1));
         } else if (code == 9 || code == 22) {
           if (report.Source.empty()) {
             // Nothing was received: say so instead of reading past the rows.
@@ -172,8 +186,8 @@ bool TVzljotPrint::AddReport(const TReport &report, TSheet &sheet) {
             sheet.SetText(15, c, text);
           } else {
             const TReportItem &first = report.Source.front(), &last = report.Source.back();
-            sheet.SetText(14, c, isDate ? DateToStr(first.DateTime) + QStringLiteral(" 23:00") : Cell(first, j - 1));
-            sheet.SetText(15, c, isDate ? DateToStr(last.DateTime) + QStringLiteral(" 23:00") : Cell(last, j - 1));
+            sheet.SetText(14, c, isDate ? DateToStr(first.DateTime) + QStringLiteral(" 23:00") : Reading(first, j - 1));
+            sheet.SetText(15, c, isDate ? DateToStr(last.DateTime) + QStringLiteral(" 23:00") : Reading(last, j - 1));
           }
         }
       }

@@ -321,6 +321,8 @@ TEST(VzljotLayout, FillsKeyedColumnsRowsAndReadings) {
   r.Source = r.Items;
   r.Source.front().DateTime = EncodeDateTime(2024, 1, 31);
   r.Source.back().DateTime = EncodeDateTime(2024, 2, 3);
+  // The server's "no reading" marker in a reading row.
+  r.Source.back().Strings[0] = QStringLiteral("2147483647");
   TBook book;
   book.At(kData, 16, 1) = QString::fromUtf8("ДАТА");
   book.At(kData, 16, 2) = QStringLiteral("w");
@@ -349,23 +351,25 @@ TEST(VzljotLayout, FillsKeyedColumnsRowsAndReadings) {
   EXPECT_EQ(book.Get(kData, 14, 1), QStringLiteral("31.01.2024 23:00"));
   EXPECT_EQ(book.Get(kData, 15, 1), QStringLiteral("03.02.2024 23:00"));
   EXPECT_EQ(book.Get(kData, 14, 2), QStringLiteral("W:1"));
+  EXPECT_EQ(book.Get(kData, 15, 2), QStringLiteral("---")) << "the marker is no reading";
   EXPECT_EQ(book.Get(kData, 15, 5), QStringLiteral("M1:3"));
 }
 
 TEST(VzljotLayout, HourTwentyFourLabelsReadingsOfThe024AndEmptySource) {
   // Rows after a 23:00 row are labelled with the day before at 24:00.
   TMeter m(17);
-  TReport r = m.Daily({QString::fromUtf8("Дата"), QStringLiteral("Wтс")}, 3);
+  TReport r = m.Daily({QString::fromUtf8("Дата"), QStringLiteral("Wтс"), QStringLiteral("n")}, 3);
   r.Items[0].DateTime = EncodeDateTime(2024, 2, 1, 22);
   r.Items[1].DateTime = EncodeDateTime(2024, 2, 1, 23);
   r.Items[2].DateTime = EncodeDateTime(2024, 2, 2);
   r.FirstData.DateTime = EncodeDateTime(2024, 1, 31, 23, 59);
   r.FirstData.Strings = QStringList{QStringLiteral("100.5")};
   r.LastData.DateTime = EncodeDateTime(2024, 2, 2, 23, 59);
-  r.LastData.Strings = QStringList{QStringLiteral("200.5")};
+  r.LastData.Strings = QStringList{QStringLiteral("200.5"), QStringLiteral("2147483647.000")};
   TBook book;
   book.At(kData, 16, 1) = QString::fromUtf8("Дата");
   book.At(kData, 16, 2) = QString::fromUtf8("Wтс");
+  book.At(kData, 16, 3) = QStringLiteral("n");
   TFakeEngine engine(book);
   TSheet datas(engine, kData);
   TVzljotPrint print;
@@ -377,6 +381,7 @@ TEST(VzljotLayout, HourTwentyFourLabelsReadingsOfThe024AndEmptySource) {
   EXPECT_EQ(book.Get(kData, 15, 1), QStringLiteral("02.02.24 23:59"));
   EXPECT_EQ(book.Get(kData, 14, 2), QStringLiteral("100.5"));
   EXPECT_EQ(book.Get(kData, 15, 2), QStringLiteral("200.5"));
+  EXPECT_EQ(book.Get(kData, 15, 3), QStringLiteral("---"));
 
   // A ТСРВ-042 report that received nothing says so in the reading rows.
   TMeter m22(22);
