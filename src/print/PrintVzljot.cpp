@@ -4,9 +4,9 @@
 #include "supported/Supported.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 #include <cmath>
-#include <QRegularExpression>
 
 namespace {
 quint8 Code(const TReport &report) { return report.Device ? report.Device->_Type : 0; }
