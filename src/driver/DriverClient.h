@@ -62,6 +62,9 @@ protected:
                     QString &fromText, QString &toText);
   // A decoder reader's false result without a text of its own.
   bool ReaderFailed(const supported::TDevice &decoder);
+  // Starts a report command: LastError is cleared, or says the arguments
+  // are missing when `missing`; returns `missing`.
+  bool NoArguments(bool missing);
 
   bool GetDevicesList(TDevices *devices);
   bool GetPulseChannels(TPulseChannels *channels);

@@ -55,6 +55,11 @@ bool TDriverClient::CreateDecoder(quint8 code, std::unique_ptr<supported::TDevic
   return false;
 }
 
+bool TDriverClient::NoArguments(bool missing) {
+  FError = missing ? kNoArguments : QString();
+  return missing;
+}
+
 bool TDriverClient::ReaderFailed(const supported::TDevice &decoder) {
   FError = decoder.LastError().isEmpty() ? QStringLiteral("Не удалось разобрать ответ сервера") : decoder.LastError();
   return false;
@@ -101,11 +106,8 @@ void TDriverClient::ReportPeriod(quint8 code, TReportType type, double from, dou
 }
 
 bool TDriverClient::GetSystems(TDevice *device, TDeviceSystems *systems, QString &caption) {
-  FError.clear();
-  if (!device || !systems) {
-    FError = kNoArguments;
+  if (NoArguments(!device || !systems))
     return false;
-  }
   if (device->_Type == 0)
     caption.clear();
   if (device->_Type < 1 || device->_Type > 4) {
@@ -128,12 +130,9 @@ bool TDriverClient::GetSystems(TDevice *device, TDeviceSystems *systems, QString
 
 bool TDriverClient::GetReport(TDevice *device, TReportType reportType, TDeviceSystem *system, double from, double to,
                               TReport *report, bool manyHoursDay) {
-  FError.clear();
   // Abnormal situations have their own command.
-  if (!device || !report || !system || reportType == rtNone || reportType == rtErrors) {
-    FError = kNoArguments;
+  if (NoArguments(!device || !report || !system || reportType == rtNone || reportType == rtErrors))
     return false;
-  }
   if ((reportType == rtAny || (reportType == rtHour && manyHoursDay)) && EndBeforeStart(from, to)) {
     FError = kEndBeforeStart;
     return false;
@@ -184,11 +183,8 @@ bool TDriverClient::GetReportForAnalysis(TDevice *device, TReportType, TDeviceSy
 
 bool TDriverClient::GetErrors(TDevice *device, TReportType reportType, TDeviceSystem *system, double from, double,
                               TReportErrors *errors) {
-  FError.clear();
-  if (!device || !errors || !system || reportType == rtNone) {
-    FError = kNoArguments;
+  if (NoArguments(!device || !errors || !system || reportType == rtNone))
     return false;
-  }
   std::unique_ptr<supported::TDevice> decoder;
   QString prefix;
   if (!CreateDecoder(device->_Type, decoder, prefix))
@@ -224,11 +220,8 @@ bool TDriverClient::GetErrors(TDevice *device, TReportType reportType, TDeviceSy
 }
 
 bool TDriverClient::GetLastReportData(TReport *report) {
-  FError.clear();
-  if (!report || !report->Device || !report->System) {
-    FError = kNoArguments;
+  if (NoArguments(!report || !report->Device || !report->System))
     return false;
-  }
   TDevice *device = report->Device;
   std::unique_ptr<supported::TDevice> decoder;
   QString prefix;
@@ -260,11 +253,8 @@ bool TDriverClient::GetLastReportData(TReport *report) {
 }
 
 bool TDriverClient::GetReportParams(TReport *report) {
-  FError.clear();
-  if (!report || !report->Device || !report->System) {
-    FError = kNoArguments;
+  if (NoArguments(!report || !report->Device || !report->System))
     return false;
-  }
   std::unique_ptr<supported::TDevice> decoder;
   QString prefix;
   if (!CreateDecoder(report->Device->_Type, decoder, prefix))
@@ -281,11 +271,8 @@ bool TDriverClient::GetReportParams(TReport *report) {
 }
 
 bool TDriverClient::SetReportParams(TDevice *device, const TReportParams *params) {
-  FError.clear();
-  if (!device || !params || params->empty()) {
-    FError = kNoArguments;
+  if (NoArguments(!device || !params || params->empty()))
     return false;
-  }
   // The count travels in one byte: more would be stored as some other number.
   if (params->size() > 255) {
     FError = QStringLiteral("Слишком много параметров: %1 (не более 255)").arg(params->size());
@@ -311,11 +298,8 @@ bool TDriverClient::SetReportParams(TDevice *device, const TReportParams *params
 }
 
 bool TDriverClient::GetReportTemperature(TReport *report) {
-  FError.clear();
-  if (!report || !report->Device) {
-    FError = kNoArguments;
+  if (NoArguments(!report || !report->Device))
     return false;
-  }
   std::unique_ptr<supported::TDevice> decoder;
   QString prefix;
   if (!CreateDecoder(report->Device->_Type, decoder, prefix))
@@ -333,11 +317,8 @@ bool TDriverClient::GetReportTemperature(TReport *report) {
 
 bool TDriverClient::GetReportGeneralForHeatMeter(const TDevices *devices, TDevice *device, TReportType reportType,
                                                  const QString &systemName, double from, double to, TReport *report) {
-  FError.clear();
-  if (!devices || devices->empty() || !device || !report || reportType == rtNone || reportType == rtErrors) {
-    FError = kNoArguments;
+  if (NoArguments(!devices || devices->empty() || !device || !report || reportType == rtNone || reportType == rtErrors))
     return false;
-  }
   if (reportType == rtAny && EndBeforeStart(from, to)) {
     FError = kEndBeforeStart;
     return false;
@@ -383,13 +364,10 @@ bool TDriverClient::GetReportGeneralForWaterMeter(const TPulseChannels *pulseCha
 bool TDriverClient::GetReportGeneralForElectricMeter(const TDevices *devices, const TPulseChannels *pulseChannels,
                                                      double from, double to, TReport *report) {
   // Without devices this is the water report (1309), else the electricity one.
-  FError.clear();
   const bool water = devices == nullptr;
   const size_t nd = devices ? devices->size() : 0, nc = pulseChannels ? pulseChannels->size() : 0;
-  if (!report || (water ? nc == 0 : nd + nc == 0)) {
-    FError = kNoArguments;
+  if (NoArguments(!report || (water ? nc == 0 : nd + nc == 0)))
     return false;
-  }
   std::unique_ptr<supported::TDevice> decoder;
   QString prefix;
   if (!CreateDecoder(255, decoder, prefix))
@@ -425,11 +403,8 @@ bool TDriverClient::GetReportGeneralForElectricMeter(const TDevices *devices, co
 }
 
 bool TDriverClient::GetColumnsDefault(TDevice *device, TDeviceSystem *, TReport *report) {
-  FError.clear();
-  if (!device || !report) {
-    FError = kNoArguments;
+  if (NoArguments(!device || !report))
     return false;
-  }
   std::unique_ptr<supported::TDevice> decoder;
   QString prefix;
   if (!CreateDecoder(device->_Type, decoder, prefix))
@@ -441,11 +416,8 @@ bool TDriverClient::GetColumnsDefault(TDevice *device, TDeviceSystem *, TReport 
 }
 
 bool TDriverClient::GetColumns(TDevice *device, TDeviceSystem *system, TReport *report) {
-  FError.clear();
-  if (!device || !report) {
-    FError = kNoArguments;
+  if (NoArguments(!device || !report))
     return false;
-  }
   std::unique_ptr<supported::TDevice> decoder;
   QString prefix;
   if (!CreateDecoder(device->_Type, decoder, prefix))
@@ -461,11 +433,8 @@ bool TDriverClient::GetColumns(TDevice *device, TDeviceSystem *system, TReport *
 }
 
 bool TDriverClient::SetColumns(TDevice *device, TDeviceSystem *system, TReport *report) {
-  FError.clear();
-  if (!device || !report) {
-    FError = kNoArguments;
+  if (NoArguments(!device || !report))
     return false;
-  }
   std::unique_ptr<supported::TDevice> decoder;
   QString prefix;
   if (!CreateDecoder(device->_Type, decoder, prefix))
@@ -482,18 +451,13 @@ bool TDriverClient::SetColumns(TDevice *device, TDeviceSystem *system, TReport *
 }
 
 bool TDriverClient::GetBoundary(TDevice *device, TReport *report, TColumnsBoundary *boundary) {
-  FError.clear();
-  if (!device || !report || !boundary) {
-    FError = kNoArguments;
+  if (NoArguments(!device || !report || !boundary))
     return false;
-  }
   boundary->clear();
   for (const TReportColumn &c : report->Columns)
     boundary->push_back(TColumnBoundary{c.Name, 0, 0});
-  if (report->_Type == rtNone) {
-    FError = kNoArguments;
+  if (NoArguments(report->_Type == rtNone))
     return false;
-  }
   std::unique_ptr<supported::TDevice> decoder;
   QString prefix;
   if (!CreateDecoder(device->_Type, decoder, prefix))
@@ -532,11 +496,8 @@ bool TDriverClient::GetBoundary(TDevice *device, TReport *report, TColumnsBounda
 }
 
 bool TDriverClient::SetBoundary(TDevice *device, TReport *report, const TColumnsBoundary *boundary) {
-  FError.clear();
-  if (!device || !report || !boundary || report->_Type == rtNone) {
-    FError = kNoArguments;
+  if (NoArguments(!device || !report || !boundary || report->_Type == rtNone))
     return false;
-  }
   // The first entry is the date column, which has no bounds.
   if (boundary->size() < 2) {
     FError = QStringLiteral("Нет столбцов для записи границ");
