@@ -18,6 +18,8 @@ QString Cell(const TReportItem &item, int i) {
 
 // A reading of a source row as the server sent it, except its "no reading"
 // marker, which prints as the report shows it, never as a huge number.
+// Not supported::IsMissing: that also takes any text for the marker, and a
+// text reading must print as it is.
 QString Reading(const TReportItem &item, int i) {
   const QString text = Cell(item, i);
   bool number = false;
