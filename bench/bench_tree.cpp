@@ -5,9 +5,12 @@
 #include "category/CategoryModel.h"
 #include "category/UIARMfrmMain.h"
 #include "core/FormatSettings.h"
+#include "support/DemoServer.h"
+#include "support/DriverSession.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QHash>
 
 #include <cstdio>
@@ -18,164 +21,29 @@
 
 namespace {
 
-// ---- a network like the demo server's ----
+// ---- the demo server's network, loaded as the workstation loads it ----
 
 struct TSize {
   const char *Name;
-  int Terminals, Providers, Groups;
+  int Terminals;
 };
-const TSize kSizes[] = {{"M", 3000, 10, 100}, {"L", 20000, 50, 300}, {"XL", 50000, 100, 600}};
-
-class TRandom {
-public:
-  explicit TRandom(quint64 seed) : FEngine(seed) {}
-  int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(FEngine); }
-  bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(FEngine) < p; }
-  template <class T> const T &Pick(const std::vector<T> &v) { return v[size_t(Int(0, int(v.size()) - 1))]; }
-  QString Digits(int count) {
-    QString s = QString::number(Int(1, 9));
-    while (s.size() < count)
-      s += QChar(u'0' + Int(0, 9));
-    return s;
-  }
-
-private:
-  std::mt19937_64 FEngine;
-};
-
-const std::vector<QString> kStreets = {
-    QStringLiteral("ул. Ленина"),    QStringLiteral("ул. Мира"),         QStringLiteral("пр-т Октября"),
-    QStringLiteral("ул. Гагарина"),  QStringLiteral("ул. Пушкина"),      QStringLiteral("ул. Советская"),
-    QStringLiteral("ул. Школьная"),  QStringLiteral("ул. Садовая"),      QStringLiteral("ул. Заводская"),
-    QStringLiteral("ул. Цюрупы"),    QStringLiteral("бульвар Славы"),    QStringLiteral("ул. Комсомольская"),
-    QStringLiteral("ул. Рабочая"),   QStringLiteral("ул. Интернациональная"), QStringLiteral("ул. Чернышевского"),
-    QStringLiteral("ул. Кирова"),    QStringLiteral("ул. Менделеева"),   QStringLiteral("ул. Матросова"),
-    QStringLiteral("ул. Жукова"),    QStringLiteral("ул. Айская"),       QStringLiteral("ул. Степная"),
-    QStringLiteral("ул. Лесная"),    QStringLiteral("ул. Полевая"),      QStringLiteral("ул. Новая")};
-const std::vector<QString> kObjectKinds = {QStringLiteral("Жилой дом"), QStringLiteral("Школа"),
-                                           QStringLiteral("Детский сад"), QStringLiteral("Поликлиника"),
-                                           QStringLiteral("Котельная"), QStringLiteral("Административное здание")};
-const std::vector<quint8> kHeatCodes = {1, 2, 3, 4, 6, 7, 8, 9, 13, 17, 22, 24};
-const std::vector<quint8> kElectricCodes = {5, 11};
-const QString kAbnormal = QStringLiteral("Возникла нештатная ситуация");
+const TSize kSizes[] = {{"M", 3000}, {"L", 20000}, {"XL", 50000}};
 
 std::unique_ptr<TDirectoryLists> Generate(const TSize &size, quint64 seed = 7) {
-  TRandom rnd(seed);
+  TDemoServer server({QStringLiteral("--terminals"), QString::number(size.Terminals), QStringLiteral("--seed"),
+                      QString::number(seed)});
+  if (!server.Ok()) {
+    std::fprintf(stderr, "demo server: %s\n", qPrintable(server.Error()));
+    std::exit(1);
+  }
+  TDriverSession session(server.Address(), QStringLiteral("demo"), 5000, 120000);
   auto lists = std::make_unique<TDirectoryLists>();
-  // Addresses: a few regions, settlements and districts, houses going up each street.
-  const int settlements = std::clamp(size.Terminals / 100, 5, 200);
-  std::vector<std::pair<QString, QString>> places; // settlement, district
-  for (int s = 0; s < settlements; ++s) {
-    const QString settlement = s == 0 ? QStringLiteral("г. Уфа") : QStringLiteral("пос. Поселок-%1").arg(s);
-    const int districts = s == 0 ? 8 : rnd.Int(1, 4);
-    for (int d = 0; d < districts; ++d)
-      places.push_back({settlement, QStringLiteral("Район %1").arg(d + 1)});
-  }
-  QHash<QString, int> houses;
-  qint32 addressRid = 70000;
-  std::vector<qint32> addressOf(size_t(size.Terminals), 0);
-  for (int i = 0; i < size.Terminals; ++i) {
-    if (rnd.Chance(0.02))
-      continue; // entered without an address
-    // Half of the network lives in the city.
-    const auto &place = rnd.Chance(0.5) ? places[size_t(rnd.Int(0, 7))] : rnd.Pick(places);
-    const QString &street = rnd.Pick(kStreets);
-    int &house = houses[place.first + place.second + street];
-    house += rnd.Int(1, 3);
-    QString home = QString::number(house);
-    if (rnd.Chance(0.08))
-      home += QStringLiteral("/%1").arg(rnd.Int(1, 3));
-    else if (rnd.Chance(0.06))
-      home += QStringLiteral("а");
-    ++addressRid;
-    lists->Address.AddToTree(addressRid, QStringLiteral("Республика Башкортостан"), place.first, place.second, street,
-                             home);
-    addressOf[size_t(i)] = addressRid;
-  }
-  lists->Address.CheckParent();
-
-  for (int p = 0; p < size.Providers; ++p) {
-    TServiceProvider provider;
-    provider.RID = p + 1;
-    provider.Name = QStringLiteral("Управляющая компания %1").arg(p + 1);
-    provider.Phone = rnd.Chance(0.8) ? QStringLiteral("+7 (347) 2%1").arg(rnd.Digits(6)) : QString();
-    lists->Providers.push_back(provider);
-  }
-  std::vector<int> groupCounts(size_t(size.Groups), 0);
-  qint32 deviceRid = 100000, pulseRid = 700000;
-  for (int i = 0; i < size.Terminals; ++i) {
-    TTerminal t;
-    t.RID = 10000 + i + 1;
-    t.Serial = 200000 + i * 10 + rnd.Int(0, 9);
-    t.Model._Type = QStringLiteral("ТСД-GSM");
-    t.Model.Num = QStringLiteral("03");
-    t.Firmware = QStringLiteral("3.1.2");
-    t._Operator.SetSelf(static_cast<TTerminalOperatorType>(rnd.Int(1, 3)));
-    t.Status = !rnd.Chance(0.07);
-    t.Errors = rnd.Chance(0.06);
-    if (t.Errors)
-      t.ErrorText = QStringLiteral("Вскрытие корпуса");
-    t._Object.RID = 40000 + i;
-    t._Object._Type = rnd.Pick(kObjectKinds);
-    t._Object.Name = rnd.Chance(0.1) ? QStringLiteral("№%1/%2").arg(rnd.Int(1, 200)).arg(rnd.Int(1, 3))
-                                     : QStringLiteral("№%1").arg(rnd.Int(1, 300));
-    t._Object.AddressRID = addressOf[size_t(i)];
-    const int group = rnd.Int(0, size.Groups - 1);
-    t._ObjectGroup.RID = group + 1;
-    t._ObjectGroup.Name = QStringLiteral("Группа %1").arg(group + 1);
-    ++groupCounts[size_t(group)];
-    TTerminal *added = lists->Terminals.Add(&t);
-
-    const auto addMeter = [&](quint8 code, TDeviceGroup group) -> TDevice & {
-      TDevice d;
-      d.RID = ++deviceRid;
-      d.TerminalRID = added->RID;
-      d._Type = code;
-      d.Group = group;
-      d.Serial = rnd.Digits(rnd.Int(5, 12));
-      d.NetworkNumber = rnd.Int(1, 4);
-      if (rnd.Chance(0.05)) {
-        d.Error = true;
-        d.ErrorText = rnd.Chance(0.5) ? kAbnormal : QStringLiteral("Нет связи с прибором");
-      }
-      added->Devices.push_back(d);
-      return added->Devices.back();
-    };
-    if (rnd.Chance(0.9))
-      addMeter(rnd.Pick(kHeatCodes), dvgHeatMeter);
-    if (rnd.Chance(0.5))
-      addMeter(rnd.Pick(kElectricCodes), dvgElectricMeter);
-    if (rnd.Chance(0.55)) {
-      TDevice &counter = addMeter(rnd.Chance(0.5) ? 12 : 23, dvgPulseMeter);
-      const int channels = rnd.Int(2, 8);
-      for (int c = 0; c < channels; ++c) {
-        TPulseChannel ch;
-        ch.DeviceRID = counter.RID;
-        ch.ChannelName = QStringLiteral("Канал %1").arg(c + 1);
-        ch.Name = rnd.Chance(0.3) ? QStringLiteral("Подъезд %1").arg(c + 1) : QString();
-        ch.PulseDevice.RID = ++pulseRid;
-        const int kind = rnd.Int(0, 9);
-        ch.PulseDevice.Type = kind < 6 ? pdtWaterMeter : (kind < 8 ? pdtElectricMeter : pdtGasMeter);
-        ch.PulseDevice._Type = kind < 6 ? QStringLiteral("Счетчик ХВС") : QStringLiteral("Счетчик");
-        ch.PulseDevice.Name = kind < 6 ? QStringLiteral("ВСХ-15") : QStringLiteral("СЕ-101");
-        ch.PulseDevice.Serial = rnd.Digits(8);
-        counter.PulseChannels.push_back(ch);
-      }
-    }
-    for (TDevice &d : added->Devices)
-      d.Terminal = added;
-    // Most terminals have one provider; a few are served by two.
-    const int provider = rnd.Chance(0.3) ? 0 : rnd.Int(0, size.Providers - 1);
-    lists->Providers[size_t(provider)].Terminals.push_back({added->RID, nullptr});
-    if (rnd.Chance(0.04))
-      lists->Providers[size_t((provider + 1) % size.Providers)].Terminals.push_back({added->RID, nullptr});
-  }
-  for (int g = 0; g < size.Groups; ++g) {
-    TGroupObject group;
-    group.RID = g + 1;
-    group.Name = QStringLiteral("Группа %1").arg(g + 1);
-    group.SetTerminalsCount(groupCounts[size_t(g)]);
-    lists->ObjectsGroups.push_back(group);
+  TDriverDirectory directory(&session.driver);
+  if (!session.Connect() || !directory.GetTerminalsList(&lists->Terminals) ||
+      !directory.GetTerminalsAddress(&lists->Address) || !directory.GetTerminalsProviders(&lists->Providers) ||
+      !directory.GetTerminalsGroupsObjects(&lists->ObjectsGroups)) {
+    std::fprintf(stderr, "directory load: %s\n", qPrintable(session.driver.LastError()));
+    std::exit(1);
   }
   return lists;
 }
@@ -324,11 +192,12 @@ void BM_SearchClear(benchmark::State &state) {
 class TPingSource : public IDirectorySource {
 public:
   explicit TPingSource(int size) : FSize(size) {
-    TRandom rnd(11);
+    std::mt19937_64 engine(11);
+    const auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(engine); };
     const TDirectoryLists &lists = Lists(size);
     const double now = NowDays();
     for (const TTerminal &t : lists.Terminals)
-      FRecords.push_back({t.RID, now - rnd.Int(0, 7200) / 86400.0, quint8(rnd.Int(0, 31)), rnd.Int(0, 100000)});
+      FRecords.push_back({t.RID, now - rnd(0, 7200) / 86400.0, quint8(rnd(0, 31)), rnd(0, 100000)});
   }
   bool GetTerminalsList(TTerminals *t) override { return (*t = Lists(FSize).Terminals, true); }
   bool GetTerminalsAddress(TAddress *a) override {
@@ -499,6 +368,7 @@ void PrintSummary(const TCollector &c, const double memory[3]) {
 } // namespace
 
 int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
   double memory[3];
   for (int size = 0; size < 3; ++size)
     memory[size] = TreeMemoryMb(size);
