@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kMissing = QStringLiteral("2147483647");
+const QString kMissing = MissingMarkerText();
 constexpr int kMaxRows = 20000;
 
 quint64 Mix(quint64 a, quint64 b) {
