@@ -9,6 +9,7 @@
 #include "Families.h"
 
 #include "core/FormatSettings.h"
+#include "core/TypesReport.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
