@@ -9,6 +9,7 @@
 #include "Families.h"
 
 #include "core/FormatSettings.h"
+#include "core/TypesReport.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -16,7 +17,7 @@
 
 namespace {
 
-const QString kMissing = QStringLiteral("2147483647");
+const QString kMissing = MissingMarkerText();
 constexpr int kMaxRows = 20000;
 
 quint64 Mix(quint64 a, quint64 b) {

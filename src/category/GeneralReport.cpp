@@ -52,7 +52,7 @@ QString Period(const TReport &report, TKind kind) {
 bool CountsInTotal(const QString &text, double &value) {
   if (!TryStrToFloat(text, value) || value <= 0)
     return false;
-  return value != 2147483647.0 && value != 4294967295.0;
+  return value != static_cast<double>(kMissingMarker) && value != static_cast<double>(kMissingMarkerElectric);
 }
 
 bool Fill(TReportListView *list, TReport *report, TTerminals *terminals, TKind kind) {

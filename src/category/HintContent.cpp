@@ -2,6 +2,7 @@
 
 #include "core/SortKeys.h"
 #include "core/FormatSettings.h"
+#include "core/Models.h"
 
 #include <climits>
 
@@ -148,12 +149,7 @@ TDeviceHintContent DeviceHintContent(const TDevice &d) {
     count = std::max(0, std::min<int>(d.Systems.Count, static_cast<int>(d.Systems.Items.size())));
     for (int i = 0; i < count; ++i) {
       const TDeviceSystem &s = d.Systems.Items[size_t(i)];
-      QString line = kBullet + s.Name;
-      if (d._Type == 2 || d._Type == 3)
-        line += QStringLiteral(" (") + (s.UserType.isEmpty() ? s._Type : s.UserType) + QStringLiteral(")");
-      else if (d._Type == 7 || d._Type == 8 || d._Type == 18)
-        line += QStringLiteral(" (") + s._Type + QStringLiteral(")");
-      c.UsesList += line + kLineEnd;
+      c.UsesList += kBullet + SystemCaption(s, d._Type, sccHint) + kLineEnd;
     }
   }
   c.Uses = {QStringLiteral("задействовано: "), QString::number(count), hcDefault, false};

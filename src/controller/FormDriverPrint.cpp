@@ -5,6 +5,7 @@
 
 #include "core/FormatSettings.h"
 #include "core/Guarded.h"
+#include "core/Models.h"
 #include "core/OptionsClient.h"
 #include "driver/DriverClient.h"
 #include "print/Print.h"
@@ -120,7 +121,7 @@ bool TFormDriverClient::PrintReport(const TPrintClass &printClass, TReport *repo
         return false;
       }
       const bool last = driver->GetLastReportData(report);
-      if (!last && (code == 2 || code == 3) && report->_Type != rtHour && report->_Type != rtMonthly) {
+      if (!last && ModelOf(code).PrintNeedsLastData && report->_Type != rtHour && report->_Type != rtMonthly) {
         errorText = kNoLastData;
         return false;
       }

@@ -7,6 +7,7 @@
 
 #include "core/FormatSettings.h"
 #include "core/Guarded.h"
+#include "core/Models.h"
 #include "driver/DriverClient.h"
 
 #include <QObject>
@@ -34,8 +35,7 @@ void ClearList(IReportList *list) {
 
 QString Formatted(double days, const QString &pattern) { return DaysToDateTime(days).toString(pattern); }
 
-// The models whose column choice the server keeps (ВКТ-7, ИМ2300, ТВ7).
-bool HasColumnChoice(quint8 modelCode) { return modelCode == 1 || modelCode == 4 || modelCode == 13; }
+bool HasColumnChoice(quint8 modelCode) { return ModelOf(modelCode).ColumnChoice; }
 
 QString ColumnCaption(const TReportColumn &column, const QString &name) {
   return column.Value.isEmpty() ? name : name + QLatin1Char('(') + column.Value + QLatin1Char(')');
@@ -58,25 +58,7 @@ void TFormDriverClient::TListViewGuard::Set(IReportList *list) {
 // ---------------------------------------------------------------- systems and period
 
 QString TFormDriverClient::GetSystemCaption(const TDeviceSystem *system, int modelCode) const {
-  if (!system)
-    return {};
-  switch (modelCode) {
-  case 0:
-    return {};
-  case 2: // ТЭМ-104, ТЭМ-106, ТЭМ-104М
-  case 3:
-  case 24:
-  case 25:
-    return system->Name + QStringLiteral(" (") + (system->UserType.isEmpty() ? system->_Type : system->UserType) +
-           QLatin1Char(')');
-  case 7: // СПТ941, СПТ941.10, СПТ943, ТСРВ-042
-  case 8:
-  case 18:
-  case 22:
-    return system->Name + QStringLiteral(" (") + system->_Type + QLatin1Char(')');
-  default:
-    return system->Name;
-  }
+  return system ? SystemCaption(*system, modelCode, sccChooser) : QString();
 }
 
 TDeviceSystem *TFormDriverClient::FindSystemIn(TDeviceSystems *systems, const QString &text, int modelCode) const {

@@ -1,39 +1,13 @@
 #include "core/Types.h"
 
+#include "core/Models.h"
+
 #include <algorithm>
 #include <initializer_list>
 
 // ---- device type codes and groups ----
 
-QString DeviceTypeToStr(quint8 deviceType) {
-  switch (deviceType) {
-  case 1: return QStringLiteral("ВКТ-7");
-  case 2: return QStringLiteral("ТЭМ-104");
-  case 3: return QStringLiteral("ТЭМ-106");
-  case 4: return QStringLiteral("ИМ2300");
-  case 5: return QStringLiteral("Меркурий");
-  case 6: return QStringLiteral("Aswega 94/1");
-  case 7: return QStringLiteral("СПТ941");
-  case 8: return QStringLiteral("СПТ941.10");
-  case 9: return QStringLiteral("Взлет ТСРВ-034");
-  case 10: return QStringLiteral("Взлет ТСРВ-026");
-  case 11: return QStringLiteral("Энергомера CE-301");
-  case 12: return QStringLiteral("Аксион СР-01.16");
-  case 13: return QStringLiteral("Термотроник ТВ7");
-  case 14: return QStringLiteral("Aswega 94/2");
-  case 15: return QStringLiteral("Aswega 94/2M");
-  case 16: return QStringLiteral("Aswega 94/2M");
-  case 17: return QStringLiteral("Взлет ТСРВ-024");
-  case 18: return QStringLiteral("СПТ943");
-  case 21: return QStringLiteral("ВКТ-9");
-  case 22: return QStringLiteral("Взлет ТСРВ-042");
-  case 23: return QStringLiteral("Пульсар 10");
-  case 24: return QStringLiteral("ТЭМ-104М");
-  case 25: return QStringLiteral("ТЭМ-104");
-  case 255: return QStringLiteral("Сводный отчет");
-  default: return QStringLiteral("Неизвестно");
-  }
-}
+QString DeviceTypeToStr(quint8 deviceType) { return ModelOf(deviceType).Name; }
 
 QString DeviceGroupToStr(TDeviceGroup group) {
   switch (group) {
@@ -49,30 +23,9 @@ bool TDevicesGroup::Contains(quint8 deviceType) const {
   return std::find(DeviceTypes.begin(), DeviceTypes.end(), deviceType) != DeviceTypes.end();
 }
 
-const std::vector<TDevicesGroup> &DevicesGroups() {
-  static const std::vector<TDevicesGroup> groups = {
-      {0, QStringLiteral("По умолчанию"), {0}},
-      {1, QStringLiteral("Теплоком ВКТ-7"), {1}},
-      {2, QStringLiteral("Термотроник ТВ7"), {13}},
-      {3, QStringLiteral("ТЭМ-104, ТЭМ-104М, ТЭМ-106"), {2, 3, 24, 25}},
-      {4, QStringLiteral("Aswega 94, 94/2, 94/2M"), {6, 14, 15, 16}},
-      {5, QStringLiteral("Взлет ТСРВ-024, ТСРВ-034, ТСРВ-042"), {9, 17, 22}},
-      {6, QStringLiteral("Логика СПТ 941, СПТ 941.10"), {7, 8}},
-      {7, QStringLiteral("Маяк ИМ2300"), {4}},
-      {8, QStringLiteral("Меркурий 230"), {5}},
-      {9, QStringLiteral("Энергомера CE-301"), {11}},
-      {10, QStringLiteral("Axion SR-01.16, Пульсар 10"), {12, 23}},
-      {11, QStringLiteral("Сводный отчет"), {255}},
-  };
-  return groups;
-}
+const std::vector<TDevicesGroup> &DevicesGroups() { return PrintGroups(); }
 
-const TDevicesGroup *FindDevicesGroup(quint8 deviceType) {
-  for (const TDevicesGroup &group : DevicesGroups())
-    if (group.Contains(deviceType))
-      return &group;
-  return nullptr;
-}
+const TDevicesGroup *FindDevicesGroup(quint8 deviceType) { return FindPrintGroup(deviceType); }
 
 // ---- signal ----
 
@@ -169,21 +122,7 @@ QString TDevice::Caption() const {
 }
 
 QString TDevice::SystemToStr(const TDeviceSystem &system) const {
-  switch (_Type) {
-  case 0:
-    return QString();
-  case 2:
-  case 3:
-    return system.Name + QStringLiteral(" (") +
-           (system.UserType.isEmpty() ? system._Type : system.UserType) + QLatin1Char(')');
-  case 7:
-  case 8:
-  case 18:
-  case 22:
-    return system.Name + QStringLiteral(" (") + system._Type + QLatin1Char(')');
-  default:
-    return system.Name;
-  }
+  return SystemCaption(system, _Type, sccRecord);
 }
 
 // ---- terminals ----

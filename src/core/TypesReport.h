@@ -27,8 +27,16 @@ enum TReportDataStatus : quint8 { rdsNoData, rdsNormal };
 enum TChartType : quint8 { ctAll, ctAnalysisTemperature };
 enum TSystemType : quint8 { stCH, stHW };
 
+// The number the server writes into a report cell that has no value: the
+// largest signed 32-bit number, or for the electricity meters the largest
+// unsigned one (the model table says which a model uses).
+inline constexpr qint64 kMissingMarker = 2147483647;
+inline constexpr qint64 kMissingMarkerElectric = 4294967295LL;
+// A marker as the text of a cell.
+inline QString MissingMarkerText(qint64 marker = kMissingMarker) { return QString::number(marker); }
+
 // The value that stands for "no value" in report cells read as numbers.
-constexpr double kReportNoValue = 2147483647.0;
+constexpr double kReportNoValue = static_cast<double>(kMissingMarker);
 
 struct TReportColumn {
   QString Name;  // the parameter's name as the meter model knows it

@@ -1,24 +1,12 @@
 #include "driver/DriverClient.h"
 
 #include "core/FormatSettings.h"
+#include "core/Models.h"
 #include "proto/ParseClient.h"
 
 #include <QHash>
 
-QString DeviceChooserLabel(quint8 t) {
-  switch (t) {
-  case 1: case 4: case 13:
-    return QStringLiteral("Выбор теплового ввода:");
-  case 2: case 3: case 6: case 12: case 14: case 15: case 16: case 23: case 24: case 25: case 255:
-    return QStringLiteral("Выбор системы:");
-  case 5: case 7: case 8: case 11: case 18:
-    return QStringLiteral("Источник показаний:");
-  case 9: case 10: case 17: case 22:
-    return QStringLiteral("Теплосистема: ");
-  default:
-    return {};
-  }
-}
+QString DeviceChooserLabel(quint8 t) { return ModelOf(t).ChooserLabel; }
 
 namespace {
 // Field forms of the directory answers: every field is a text.

@@ -4,6 +4,7 @@
 #include "driver/DriverClient.h"
 
 #include "core/FormatSettings.h"
+#include "core/Models.h"
 #include "proto/ParseClient.h"
 #include "supported/Supported.h"
 
@@ -101,7 +102,7 @@ void TDriverClient::ReportPeriod(quint8 code, TReportType type, double from, dou
     toText = WholeHourText(report->Down);
     return;
   }
-  fromText = type == rtHour || code == 1 || code == 17 ? Midnight(report->Up) : DateToStr(report->Up - 1);
+  fromText = type == rtHour || ModelOf(code).ReportFromMidnight ? Midnight(report->Up) : DateToStr(report->Up - 1);
   toText = Midnight(report->Down);
 }
 
@@ -110,7 +111,7 @@ bool TDriverClient::GetSystems(TDevice *device, TDeviceSystems *systems, QString
     return false;
   if (device->_Type == 0)
     caption.clear();
-  if (device->_Type < 1 || device->_Type > 4) {
+  if (!ModelOf(device->_Type).SystemsCommand) {
     FError = QStringLiteral("Прибор с кодом типа %1 не поддерживается").arg(device->_Type);
     return false;
   }
@@ -228,17 +229,21 @@ bool TDriverClient::GetLastReportData(TReport *report) {
   if (!CreateDecoder(device->_Type, decoder, prefix))
     return false;
   return Run([&] {
-    const quint8 code = device->_Type;
-    QString word = code == 1 || code == 13 ? QStringLiteral("Итоговый архив") : code == 4 ? QString() : QStringLiteral("Часовой");
+    const TModel &model = ModelOf(device->_Type);
+    const QString &word = model.LastDataWord;
     QString fromText, toText;
-    if (code == 1) {
+    switch (model.LastDataPeriod) {
+    case ldpReport:
       fromText = Midnight(report->Up);
       toText = Midnight(report->Down);
-    } else if (code == 13 || code == 17) {
+      break;
+    case ldpFromDayBefore:
       fromText = Midnight(report->Up - 1);
       toText = Midnight(report->Down);
-    } else {
+      break;
+    case ldpToday:
       fromText = toText = Midnight(DateOf(NowDays()));
+      break;
     }
     TPacketClient packet;
     Add(packet, device->RID);

@@ -13,6 +13,11 @@
 
 namespace supported {
 
+namespace {
+// The cell text of the marker the base readers turn into "---".
+const QString kMissingText = MissingMarkerText();
+} // namespace
+
 bool TDevice::SendCommand(TPacketClient *packet, qint32 clientID) {
   FError.clear();
   return guarded(this, FLogs, [&] {
@@ -194,7 +199,7 @@ void TDevice::ReadErrorRows(TMemoryStream &b, qint32 rows, TReportErrors *errors
     item.Strings.reserve(cells);
     for (qsizetype j = 0; j < cells; ++j) {
       QString text = b.ReadText();
-      item.Strings.append(text == QLatin1String("2147483647") ? kNoValueText : text);
+      item.Strings.append(text == kMissingText ? kNoValueText : text);
     }
     if (errors->Items.empty() || DateOf(errors->Items.back().Day) != DateOf(item.DateTime)) {
       TReportDayErrors day;
@@ -238,7 +243,7 @@ bool TDevice::ReportReadDataLast(TPacketClient *packet, TReport *report) {
       last.DateTime = DateTimeCell(b);
       for (qint32 j = 1; j < c; ++j) {
         QString text = b.ReadText();
-        last.Strings[j - 1] = text == QLatin1String("2147483647") ? kNoValueText : text;
+        last.Strings[j - 1] = text == kMissingText ? kNoValueText : text;
       }
     }
     report->LastData.DateTime = last.DateTime;
@@ -446,7 +451,7 @@ bool TDevice::ReadFirstAndLast(TPacketClient *packet, TReport *report) {
       row.DateTime = DateTimeCell(b);
       for (qint32 j = 1; j < c; ++j) {
         QString text = b.ReadText();
-        row.Strings[j - 1] = text == QLatin1String("2147483647") ? kNoValueText : text;
+        row.Strings[j - 1] = text == kMissingText ? kNoValueText : text;
       }
     }
     report->FirstData.DateTime = first.DateTime;

@@ -21,9 +21,8 @@ ORVENT_EXCEPTION(EAbstractError)
 
 namespace supported {
 
-// Missing-value markers of report cells.
-inline constexpr qint64 kMissingMarker = 2147483647;
-inline constexpr qint64 kMissingMarkerElectric = 4294967295LL;
+using ::kMissingMarker;
+using ::kMissingMarkerElectric;
 inline const QString kNoValueText = QStringLiteral("---");
 
 class TDevice : public TObject {

@@ -1,0 +1,150 @@
+#include "core/Models.h"
+
+#include <array>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// System captions in the chooser, the record and the hint.
+constexpr std::array kUserKind{scNameUserKind, scNameUserKind, scNameUserKind};
+constexpr std::array kKind{scNameKind, scNameKind, scNameKind};
+
+// One row per model; the fields left out keep TModel's defaults.
+std::vector<TModel> MakeModels() {
+  const auto heat = dvgHeatMeter, electric = dvgElectricMeter, pulse = dvgPulseMeter;
+  const QString kHeatInput = u"Выбор теплового ввода:"_s;
+  const QString kSystem = u"Выбор системы:"_s;
+  const QString kSource = u"Источник показаний:"_s;
+  const QString kHeatSystem = u"Теплосистема: "_s; // the blank is part of it
+  const QString kFinalArchive = u"Итоговый архив"_s;
+  return {
+      {.Code = 1, .Name = u"ВКТ-7"_s, .Family = u"Teplocom"_s, .Group = heat, .PrintGroup = 1,
+       .ChooserLabel = kHeatInput, .ColumnChoice = true, .ReportFromMidnight = true, .LastDataWord = kFinalArchive,
+       .LastDataPeriod = ldpReport, .SystemsCommand = true},
+      {.Code = 2, .Name = u"ТЭМ-104"_s, .Family = u"Tem"_s, .Group = heat, .PrintGroup = 3, .ChooserLabel = kSystem,
+       .Captions = kUserKind, .PrintNeedsLastData = true, .SystemsCommand = true},
+      {.Code = 3, .Name = u"ТЭМ-106"_s, .Family = u"Tem"_s, .Group = heat, .PrintGroup = 3, .ChooserLabel = kSystem,
+       .Captions = kUserKind, .PrintNeedsLastData = true, .SystemsCommand = true},
+      {.Code = 4, .Name = u"ИМ2300"_s, .Family = u"Im2300"_s, .Group = heat, .PrintGroup = 7,
+       .ChooserLabel = kHeatInput, .ColumnChoice = true, .LastDataWord = QString(), .SystemsCommand = true},
+      {.Code = 5, .Name = u"Меркурий"_s, .Family = u"Mercury"_s, .Group = electric, .PrintGroup = 8,
+       .ChooserLabel = kSource, .MissingMarker = kMissingMarkerElectric},
+      {.Code = 6, .Name = u"Aswega 94/1"_s, .Family = u"Aswega"_s, .Group = heat, .PrintGroup = 4,
+       .ChooserLabel = kSystem},
+      {.Code = 7, .Name = u"СПТ941"_s, .Family = u"Logika"_s, .Group = heat, .PrintGroup = 6, .ChooserLabel = kSource,
+       .Captions = kKind},
+      {.Code = 8, .Name = u"СПТ941.10"_s, .Family = u"Logika"_s, .Group = heat, .PrintGroup = 6,
+       .ChooserLabel = kSource, .Captions = kKind},
+      {.Code = 9, .Name = u"Взлет ТСРВ-034"_s, .Family = u"Vzljot"_s, .Group = heat, .PrintGroup = 5,
+       .ChooserLabel = kHeatSystem},
+      {.Code = 10, .Name = u"Взлет ТСРВ-026"_s, .Family = u"Vzljot"_s, .Group = heat, .ChooserLabel = kHeatSystem},
+      {.Code = 11, .Name = u"Энергомера CE-301"_s, .Family = u"Ce301"_s, .Group = electric, .PrintGroup = 9,
+       .ChooserLabel = kSource, .MissingMarker = kMissingMarkerElectric},
+      {.Code = 12, .Name = u"Аксион СР-01.16"_s, .Family = u"Axion"_s, .Group = pulse, .PrintGroup = 10,
+       .ChooserLabel = kSystem},
+      {.Code = 13, .Name = u"Термотроник ТВ7"_s, .Family = u"Termotronic"_s, .Group = heat, .PrintGroup = 2,
+       .ChooserLabel = kHeatInput, .ColumnChoice = true, .LastDataWord = kFinalArchive,
+       .LastDataPeriod = ldpFromDayBefore},
+      {.Code = 14, .Name = u"Aswega 94/2"_s, .Family = u"Aswega"_s, .Group = heat, .PrintGroup = 4,
+       .ChooserLabel = kSystem},
+      {.Code = 15, .Name = u"Aswega 94/2M"_s, .Family = u"Aswega"_s, .Group = heat, .PrintGroup = 4,
+       .ChooserLabel = kSystem},
+      {.Code = 16, .Name = u"Aswega 94/2M"_s, .Family = u"Aswega"_s, .Group = heat, .PrintGroup = 4,
+       .ChooserLabel = kSystem},
+      {.Code = 17, .Name = u"Взлет ТСРВ-024"_s, .Family = u"Vzljot"_s, .Group = heat, .PrintGroup = 5,
+       .ChooserLabel = kHeatSystem, .ReportFromMidnight = true, .LastDataPeriod = ldpFromDayBefore},
+      {.Code = 18, .Name = u"СПТ943"_s, .Family = u"Logika"_s, .Group = heat, .ChooserLabel = kSource,
+       .Captions = kKind},
+      // A name and nothing else: no decoder, no chooser, no print group.
+      {.Code = 21, .Name = u"ВКТ-9"_s, .Family = u"Teplocom"_s, .Group = heat},
+      {.Code = 22, .Name = u"Взлет ТСРВ-042"_s, .Family = u"Vzljot"_s, .Group = heat, .PrintGroup = 5,
+       .ChooserLabel = kHeatSystem, .Captions = {scNameKind, scNameKind, scName}},
+      {.Code = 23, .Name = u"Пульсар 10"_s, .Family = u"Pulsar"_s, .Group = pulse, .PrintGroup = 10,
+       .ChooserLabel = kSystem},
+      {.Code = 24, .Name = u"ТЭМ-104М"_s, .Family = u"Tem"_s, .Group = heat, .PrintGroup = 3, .ChooserLabel = kSystem,
+       .Captions = {scNameUserKind, scName, scName}},
+      {.Code = 25, .Name = u"ТЭМ-104"_s, .Family = u"Tesmart"_s, .Group = heat, .PrintGroup = 3,
+       .ChooserLabel = kSystem, .Captions = {scNameUserKind, scName, scName}},
+      {.Code = 255, .Name = u"Сводный отчет"_s, .Family = u"General"_s, .PrintGroup = 11, .ChooserLabel = kSystem},
+  };
+}
+
+// The code 0 row: a meter whose model is not set.
+TModel MakeNoModel() { return {.PrintGroup = 0, .Captions = {scEmpty, scEmpty, scName}}; }
+
+struct TTable {
+  std::vector<TModel> Rows = MakeModels();
+  TModel NoModel = MakeNoModel();
+  TModel Unknown;
+  std::array<const TModel *, 256> ByCode{};
+
+  TTable() {
+    ByCode.fill(&Unknown);
+    ByCode[0] = &NoModel;
+    for (const TModel &m : Rows)
+      ByCode[m.Code] = &m;
+  }
+};
+
+const TTable &Table() {
+  static const TTable table;
+  return table;
+}
+
+std::vector<TDevicesGroup> MakePrintGroups() {
+  std::vector<TDevicesGroup> out = {
+      {0, u"По умолчанию"_s, {}},
+      {1, u"Теплоком ВКТ-7"_s, {}},
+      {2, u"Термотроник ТВ7"_s, {}},
+      {3, u"ТЭМ-104, ТЭМ-104М, ТЭМ-106"_s, {}},
+      {4, u"Aswega 94, 94/2, 94/2M"_s, {}},
+      {5, u"Взлет ТСРВ-024, ТСРВ-034, ТСРВ-042"_s, {}},
+      {6, u"Логика СПТ 941, СПТ 941.10"_s, {}},
+      {7, u"Маяк ИМ2300"_s, {}},
+      {8, u"Меркурий 230"_s, {}},
+      {9, u"Энергомера CE-301"_s, {}},
+      {10, u"Axion SR-01.16, Пульсар 10"_s, {}},
+      {11, u"Сводный отчет"_s, {}},
+  };
+  const auto add = [&out](const TModel &m) {
+    if (m.PrintGroup >= 0 && m.PrintGroup < static_cast<int>(out.size()))
+      out[static_cast<size_t>(m.PrintGroup)].DeviceTypes.push_back(m.Code);
+  };
+  add(Table().NoModel);
+  for (const TModel &m : Table().Rows)
+    add(m);
+  return out;
+}
+
+} // namespace
+
+const TModel &ModelOf(int code) {
+  const TTable &t = Table();
+  return code >= 0 && code < 256 ? *t.ByCode[static_cast<size_t>(code)] : t.Unknown;
+}
+
+const std::vector<TModel> &Models() { return Table().Rows; }
+
+QString SystemCaption(const TDeviceSystem &system, int code, TSystemCaptionContext context) {
+  switch (ModelOf(code).Caption(context)) {
+  case scEmpty: return QString();
+  case scName: return system.Name;
+  case scNameUserKind:
+    return system.Name + QStringLiteral(" (") + (system.UserType.isEmpty() ? system._Type : system.UserType) +
+           QLatin1Char(')');
+  case scNameKind: return system.Name + QStringLiteral(" (") + system._Type + QLatin1Char(')');
+  }
+  return system.Name;
+}
+
+const std::vector<TDevicesGroup> &PrintGroups() {
+  static const std::vector<TDevicesGroup> groups = MakePrintGroups();
+  return groups;
+}
+
+const TDevicesGroup *FindPrintGroup(int code) {
+  const int id = ModelOf(code).PrintGroup;
+  const auto &groups = PrintGroups();
+  return id >= 0 && id < static_cast<int>(groups.size()) ? &groups[static_cast<size_t>(id)] : nullptr;
+}
