@@ -15,6 +15,7 @@
 #include "ui/PromoBrowser.h"
 #include "ui/ReportPage.h"
 #include "ui/TerminalTreePanel.h"
+#include "ui/TreeView.h"
 #include "ui/Updates.h"
 #include "ui/WindowLayout.h"
 

@@ -207,7 +207,7 @@ void TUIfrmMessages::AddData(QTreeWidgetItem *event, const TORVENTMessage &m) {
         verificationRow(child(device.RID, int(i), false), device.Verification, GetDeviceName(&device),
                         device.Terminal);
       }
-    if (const TPulseDevices *list = PulseRecords().DeviceList(m.Group))
+    if (const TPulseDevices *list = Records().PulseDeviceList(m.Group))
       for (size_t i = 0; i < list->size(); ++i) {
         const TPulseDevice &pulse = (*list)[i];
         verificationRow(child(pulse.RID, int(i), true), pulse.Verification, GetPulseDeviceName(&pulse),
