@@ -3,8 +3,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-TWaitCursor::TWaitCursor() {
-  if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && !QGuiApplication::overrideCursor()) {
+TWaitCursor::TWaitCursor(bool show) {
+  if (show && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     FSet = true;
   }

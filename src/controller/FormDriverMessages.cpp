@@ -1,5 +1,8 @@
 // The system events the workstation finds in its own terminal list.
+#include "controller/FormDriverMessages.h"
+
 #include "controller/FormDriver.h"
+#include "controller/Labels.h"
 #include "core/FormatSettings.h"
 #include "core/Guarded.h"
 
@@ -132,4 +135,164 @@ bool TFormDriverClient::UpdateMessages(INewsList *listView, const TTerminals *te
     }
     return true;
   });
+}
+
+// ---------------------------------------------------------------- the events window
+
+namespace {
+
+template <class TList> int FindIndex(const TList *list, const TMessageNodeData &d) {
+  if (!list)
+    return -1;
+  const int n = int(list->size());
+  if (d.Index >= 0 && d.Index < n && (*list)[size_t(d.Index)].RID == d.ID)
+    return d.Index;
+  for (int i = 0; i < n; ++i)
+    if ((*list)[size_t(i)].RID == d.ID)
+      return i;
+  return -1;
+}
+
+} // namespace
+
+TMessageCaptions MessageCaptions(TMessageGroup group, bool admin) {
+  const QString provider = admin ? QStringLiteral("Обслуживающая организация") : QString();
+  switch (group) {
+  case mgTerminalsDisabled:
+    return {{QStringLiteral("Объект"), QStringLiteral("Дней не на связи"),
+             QStringLiteral("Дата и время последнего пинга"), provider},
+            0};
+  case mgTerminalsHasDisabledDevices:
+  case mgDevicesHasHC: return {{QStringLiteral("Прибор"), QStringLiteral("Объект"), provider}, 1};
+  case mgDevicesVerificationFailed:
+    return {{QStringLiteral("Дата поверки"), QStringLiteral("Прибор"), QStringLiteral("Объект"),
+             QStringLiteral("Прошло дней"), provider},
+            0};
+  case mgDevicesVerificationExperied:
+    return {{QStringLiteral("Дата след. поверки"), QStringLiteral("Прибор"), QStringLiteral("Объект"),
+             QStringLiteral("Осталось дней"), provider},
+            0};
+  case mgNone: break;
+  }
+  return {};
+}
+
+const TDevices *TMessageRecords::DeviceList(TMessageGroup group) const {
+  if (!FMessages)
+    return nullptr;
+  switch (group) {
+  case mgTerminalsHasDisabledDevices: return FMessages->DevicesDisabled;
+  case mgDevicesHasHC: return FMessages->DevicesHasHC;
+  case mgDevicesVerificationFailed: return FMessages->DevicesVerificationFailed;
+  case mgDevicesVerificationExperied: return FMessages->DevicesVerificationExperied;
+  default: return nullptr;
+  }
+}
+
+const TPulseDevices *TMessageRecords::PulseDeviceList(TMessageGroup group) const {
+  if (!FMessages)
+    return nullptr;
+  switch (group) {
+  case mgDevicesVerificationFailed: return FMessages->PulseDevicesVerificationFailed;
+  case mgDevicesVerificationExperied: return FMessages->PulseDevicesVerificationExperied;
+  default: return nullptr;
+  }
+}
+
+const TTerminal *TMessageRecords::TerminalOf(const TMessageNodeData &d) const {
+  if (!FMessages || !FMessages->TerminalsDisabled || d.Group != mgTerminalsDisabled)
+    return nullptr;
+  const TTerminals &list = *FMessages->TerminalsDisabled;
+  if (const TTerminal *t = list.Items(d.Index); t && t->RID == d.ID)
+    return t;
+  return list.Find(d.ID);
+}
+
+const TDevice *TMessageRecords::DeviceOf(const TMessageNodeData &d) const {
+  if (d.IsPulseDevice)
+    return nullptr;
+  const TDevices *list = DeviceList(d.Group);
+  const int i = FindIndex(list, d);
+  return i < 0 ? nullptr : &(*list)[size_t(i)];
+}
+
+const TPulseDevice *TMessageRecords::PulseDeviceOf(const TMessageNodeData &d) const {
+  if (!d.IsPulseDevice)
+    return nullptr;
+  const TPulseDevices *list = PulseDeviceList(d.Group);
+  const int i = FindIndex(list, d);
+  return i < 0 ? nullptr : &(*list)[size_t(i)];
+}
+
+const TTerminal *TMessageRecords::MeterTerminal(const TMessageNodeData &d) const {
+  if (const TDevice *device = DeviceOf(d))
+    return device->Terminal;
+  if (const TPulseDevice *pulse = PulseDeviceOf(d))
+    return pulse->ParentDevice ? pulse->ParentDevice->Terminal : nullptr;
+  return nullptr;
+}
+
+int TMessageRecords::Compare(const TMessageNodeData &x, const TMessageNodeData &y, int column, bool admin,
+                             double now) const {
+  // Events keep their order; only the records below one event are sorted.
+  if (!x.IsData || !y.IsData || x.Group != y.Group)
+    return 0;
+  switch (x.Group) {
+  case mgTerminalsDisabled: {
+    const TTerminal *ta = TerminalOf(x), *tb = TerminalOf(y);
+    if (!ta || !tb)
+      return 0;
+    switch (column) {
+    case 0: return CompareTerminalObjectWithStreetHome(ta, tb);
+    case 1: return CompareDateTimeBetween(ta->Ping.DateTime, tb->Ping.DateTime, now);
+    case 2: return CompareDates(ta->Ping.DateTime, tb->Ping.DateTime);
+    case 3: return admin ? CompareTerminalsProviders(ta, tb) : 0;
+    }
+    return 0;
+  }
+  case mgTerminalsHasDisabledDevices:
+  case mgDevicesHasHC: {
+    const TDevice *da = DeviceOf(x), *db = DeviceOf(y);
+    if (!da || !db)
+      return 0;
+    switch (column) {
+    case 0: return CompareDevices(da, db);
+    case 1: return CompareTerminalObjectWithStreetHome(da->Terminal, db->Terminal);
+    case 2: return admin ? CompareTerminalsProviders(da->Terminal, db->Terminal) : 0;
+    }
+    return 0;
+  }
+  case mgDevicesVerificationFailed:
+  case mgDevicesVerificationExperied: {
+    if (x.IsPulseDevice != y.IsPulseDevice)
+      return 0;
+    double va, vb;
+    if (x.IsPulseDevice) {
+      const TPulseDevice *pa = PulseDeviceOf(x), *pb = PulseDeviceOf(y);
+      if (!pa || !pb)
+        return 0;
+      if (column == 1)
+        return ComparePulseDevices(pa, pb);
+      va = pa->Verification;
+      vb = pb->Verification;
+    } else {
+      const TDevice *da = DeviceOf(x), *db = DeviceOf(y);
+      if (!da || !db)
+        return 0;
+      if (column == 1)
+        return CompareDevices(da, db);
+      va = da->Verification;
+      vb = db->Verification;
+    }
+    switch (column) {
+    case 0: return CompareDates(va, vb);
+    case 2: return CompareTerminalObjectWithStreetHome(MeterTerminal(x), MeterTerminal(y));
+    case 3: return CompareDateTimeBetween(va, vb, now);
+    case 4: return admin ? CompareTerminalsProviders(MeterTerminal(x), MeterTerminal(y)) : 0;
+    }
+    return 0;
+  }
+  case mgNone: break;
+  }
+  return 0;
 }

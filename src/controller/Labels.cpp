@@ -1,22 +1,13 @@
 #include "controller/Labels.h"
 
 #include "core/FormatSettings.h"
+#include "core/Guarded.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
-
-// Runs f; anything thrown gives the neutral value (these feed sort callbacks
-// and cell painters, where an exception must not escape).
-template <class R, class F> R Neutral(R fallback, F &&f) noexcept {
-  try {
-    return f();
-  } catch (...) {
-    return fallback;
-  }
-}
 
 int Sign(qint64 x) { return x < 0 ? -1 : (x > 0 ? 1 : 0); }
 

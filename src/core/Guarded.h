@@ -40,6 +40,17 @@ R guardedWith(R fallback, const TObject *sender, TLogs *logs, F &&f, E &&onError
   return fallback;
 }
 
+// Runs f(); anything thrown gives `fallback`, unlogged. For sort callbacks
+// and cell painters, where an exception must not escape and a log line per
+// comparison would flood the work log.
+template <class R, class F> R Neutral(R fallback, F &&f) noexcept {
+  try {
+    return std::forward<F>(f)();
+  } catch (...) {
+    return fallback;
+  }
+}
+
 template <class F> bool guarded(const TObject *sender, TLogs *logs, F &&f) {
   return guardedOr<bool>(false, sender, logs, std::forward<F>(f));
 }

@@ -1,5 +1,6 @@
 #include "ui/Auth.h"
 
+#include "category/WaitCursor.h"
 #include "core/Guarded.h"
 #include "core/Options.h"
 #include "driver/Driver.h"
@@ -324,10 +325,7 @@ void TfrmAuth::BT_OKClick() {
 
     bool connected = false;
     {
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-      struct TRestore {
-        ~TRestore() { QApplication::restoreOverrideCursor(); }
-      } restore;
+      TWaitCursor wait;
       connected = FDriver->ConnectToServer(FOptions, credential);
     }
     if (connected) {

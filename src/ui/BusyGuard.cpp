@@ -1,6 +1,5 @@
 #include "ui/BusyGuard.h"
 
-#include <QApplication>
 #include <QTimer>
 
 void TBusyState::RunWhenIdle(const QString &key, std::function<void()> action) {
@@ -33,7 +32,8 @@ void TBusyState::RunPending() {
   }
 }
 
-TBusyGuard::TBusyGuard(TBusyState &state, const QList<QWidget *> &panels, bool hourglass) : FState(&state) {
+TBusyGuard::TBusyGuard(TBusyState &state, const QList<QWidget *> &panels, bool hourglass)
+    : FState(&state) {
   state.Enter();
   for (QWidget *panel : panels) {
     if (!panel)
@@ -42,9 +42,8 @@ TBusyGuard::TBusyGuard(TBusyState &state, const QList<QWidget *> &panels, bool h
     FPanels.append({QPointer<QWidget>(panel), !panel->testAttribute(Qt::WA_ForceDisabled)});
     panel->setEnabled(false);
   }
-  FHourglass = hourglass && qobject_cast<QApplication *>(QCoreApplication::instance());
-  if (FHourglass)
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (hourglass)
+    FHourglass.emplace();
 }
 
 TBusyGuard::~TBusyGuard() {
@@ -52,8 +51,7 @@ TBusyGuard::~TBusyGuard() {
   for (auto it = FPanels.crbegin(); it != FPanels.crend(); ++it)
     if (it->first)
       it->first->setEnabled(it->second);
-  if (FHourglass)
-    QApplication::restoreOverrideCursor();
+  FHourglass.reset();
   if (FState)
     FState->Leave();
 }

@@ -9,8 +9,11 @@
 #include <QString>
 #include <QWidget>
 
+#include "category/WaitCursor.h"
+
 #include <functional>
 #include <map>
+#include <optional>
 
 class TBusyState : public QObject {
   Q_OBJECT
@@ -48,5 +51,5 @@ public:
 private:
   QPointer<TBusyState> FState;
   QList<QPair<QPointer<QWidget>, bool>> FPanels;
-  bool FHourglass = false;
+  std::optional<TWaitCursor> FHourglass;
 };

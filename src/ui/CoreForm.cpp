@@ -1,18 +1,75 @@
 #include "ui/CoreForm.h"
 
+#include "ui/WindowLayout.h"
+
 #include <QCloseEvent>
 
+namespace {
+// Every core window alive, for the single-instance look-up.
+QList<TCoreForm *> &Forms() {
+  static QList<TCoreForm *> forms;
+  return forms;
+}
+} // namespace
+
+void ShowTitledMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &text, const TMessageBoxShow &show) {
+  if (show) {
+    show(icon, text);
+    return;
+  }
+  QMessageBox box(icon, QStringLiteral("ОРВЕНТ"), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
 TCoreForm::TCoreForm(QWidget *owner, TFormDriverClient *formDriver)
-    : QWidget(nullptr, Qt::Window), FFormDriver(formDriver), FOwner(owner) {
+    : QWidget(nullptr, Qt::Window), FFormDriver(formDriver), FOwner(owner), FBusy(new TBusyState(this)) {
   setAttribute(Qt::WA_DeleteOnClose, true);
   if (owner)
     connect(owner, &QObject::destroyed, this, [this] { delete this; });
+  Forms().append(this);
+}
+
+TCoreForm::~TCoreForm() { Forms().removeAll(this); }
+
+TCoreForm *TCoreForm::Find(const QMetaObject &kind) {
+  for (TCoreForm *form : Forms())
+    if (!form->FClosed && form->metaObject() == &kind)
+      return form;
+  return nullptr;
+}
+
+void TCoreForm::ShowAndActivate() {
+  FClosed = false;
+  show();
+  raise();
+  activateWindow();
+  ActivateOnce();
+}
+
+void TCoreForm::MessageBox(QMessageBox::Icon icon, const QString &text) {
+  ShowTitledMessageBox(this, icon, text, FMessageBoxShow);
+}
+
+QRect TCoreForm::NormalBounds() const { return FLayout ? FLayout->NormalBounds() : geometry(); }
+
+void TCoreForm::SetLayoutEntry(TOptionsWindows *entry) {
+  FLayoutEntry = entry;
+  if (!FLayout)
+    FLayout = new TWindowLayout(this);
+}
+
+void TCoreForm::AddLayoutPanel(QSplitter *splitter, QWidget *panel, qint32 *size, int otherMinimum) {
+  if (!FLayout)
+    FLayout = new TWindowLayout(this);
+  FLayout->AddPanel(splitter, panel, size, otherMinimum);
 }
 
 void TCoreForm::ActivateOnce() {
   if (!FFirstCreateForm)
     return;
   FFirstCreateForm = false;
+  if (FLayout && FLayoutEntry)
+    FLayout->Restore(*FLayoutEntry);
   FormActivate();
 }
 
@@ -39,7 +96,12 @@ void TCoreForm::closeEvent(QCloseEvent *event) {
     break;
   case caFree:
     setAttribute(Qt::WA_DeleteOnClose, true);
+    // Gone for the single-instance look-up though not deleted yet.
+    FClosed = true;
     break;
   }
+  // A window closed before it was ever placed keeps the stored place.
+  if (FLayout && FLayoutEntry && !FFirstCreateForm)
+    FLayout->Store(*FLayoutEntry);
   event->accept();
 }

@@ -218,3 +218,13 @@ void SetButtonPictures(TImageButton *button, const QString &name) {
   pictures.SetClickPicture(ButtonPicture(name, ibsDown));
   button->SetActionPicture(pictures);
 }
+
+TImageButton *NewImageButton(QWidget *parent, const char *name, const QString &picture, const QString &hint) {
+  auto *button = new TImageButton(parent);
+  button->setObjectName(QLatin1String(name));
+  SetButtonPictures(button, picture);
+  if (!hint.isEmpty())
+    button->setToolTip(hint);
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}

@@ -88,3 +88,5 @@ private:
 QPixmap ButtonPicture(const QString &name, TIBState state);
 // Fills the three pictures of `button` from the named button pictures.
 void SetButtonPictures(TImageButton *button, const QString &name);
+// A named button with the named pictures, its hint and the pointing hand.
+TImageButton *NewImageButton(QWidget *parent, const char *name, const QString &picture, const QString &hint = {});

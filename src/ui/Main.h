@@ -1,11 +1,12 @@
 #pragma once
-// The workstation's main window: the terminal tree with its search and
-// display modes, the report table of the selected meter with its options
-// and print buttons, the news and system events, the promo pane and the
-// status bar. It owns the controller and the tree presenter, watches the
+// The workstation's main window: a shell around the terminal tree panel
+// (ui/TerminalTreePanel.h) and the report page of the selected meter
+// (ui/ReportPage.h), with the top buttons, the promo pane, the news and
+// system events and the status bar. It owns the controller, watches the
 // connection and offers re-login.
 #include "category/NodeStore.h"
 #include "core/TypesReport.h"
+#include "ui/CoreForm.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
@@ -16,20 +17,11 @@
 #include <memory>
 
 class QAction;
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QDateTimeEdit;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QRadioButton;
 class QSplitter;
 class QStackedWidget;
 class QTimer;
-class QToolButton;
-class QTreeView;
 class QTreeWidget;
 class TBusyState;
 class TCore;
@@ -37,9 +29,12 @@ class TFormDriverClient;
 class TImageButton;
 class TPromoBrowser;
 class TReportList;
-class TSearchBox;
+class TReportPage;
+class TTerminalTreePanel;
 class TTreeView;
 class TUIARMfrmMain;
+class TWindowLayout;
+class TARMClientCategory;
 struct TDevice;
 struct TORVENTMessage;
 
@@ -47,7 +42,7 @@ class TfrmMain : public QMainWindow {
   Q_OBJECT
 public:
   // How a message box is shown; tests replace it so that nothing blocks.
-  using TMessageBoxShow = std::function<void(QMessageBox::Icon icon, const QString &text)>;
+  using TMessageBoxShow = ::TMessageBoxShow;
 
   static constexpr int kPingIntervalMs = 5000;
   static constexpr int kRightPanelMinWidth = 565;
@@ -66,7 +61,7 @@ public:
   static TfrmMain *Instance();
 
   TFormDriverClient *FormDriver() const { return FFormDriver.get(); }
-  TUIARMfrmMain *UI() const { return FUI.get(); }
+  TUIARMfrmMain *UI() const;
   TBusyState *BusyState() const { return FBusy; }
   void SetMessageBoxShow(TMessageBoxShow show) { FMessageBoxShow = std::move(show); }
   // Every box of this window, titled "ОРВЕНТ".
@@ -106,13 +101,15 @@ public:
   int ReportTypeIndex() const;
   void SetReportTypeIndex(int index);
   TNodeId SelectedNode() const { return FSelectedNode; }
-  bool ChangeReportOptions() const { return FChangeReportOptions; }
+  bool ChangeReportOptions() const;
   // The bounds the window has when not maximised.
   QRect NormalBounds() const;
   // The page shown in PCWork, nullptr when none is active.
   QWidget *ActivePage() const;
-  TTreeView *TreeAdapter() const { return FTreeView; }
-  TReportList *ReportList() const { return LVReports; }
+  TTreeView *TreeAdapter() const;
+  TReportList *ReportList() const;
+  TTerminalTreePanel *TreePanel() const { return FTreePanel; }
+  TReportPage *ReportPage() const { return FReportPage; }
 
 signals:
   // A refresh of the tree finished (successfully or not).
@@ -123,49 +120,32 @@ signals:
 protected:
   bool event(QEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
-  void moveEvent(QMoveEvent *event) override;
-  void resizeEvent(QResizeEvent *event) override;
-  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void FormCreate();
   void BuildTop(QWidget *top);
-  void BuildLeft(QWidget *left);
   void BuildRight(QWidget *right);
   void BuildBottom(QWidget *bottom);
   void BuildMenus();
   void BuildStatusBar();
-  TImageButton *NewImageButton(QWidget *parent, const char *name, const QString &picture, const QString &hint = {});
   void RestoreLayout();
   void SetActivePage(QWidget *page);
-  void ClearReportPanel();
-  void ClearReportList();
   void LoseSession();
-  void AttachCategory();
-  void ConnectTreeSelection();
+  void AttachCategory(TARMClientCategory *category);
   void GrowBottomPanel();
-  void ReportOptionsChanged(QObject *sender);
-  bool LoadReport();
   TDevice *SelectedDevice() const;
-  void UpdateMessagesList();
-  void SyncFilterOptionChecks();
   void ShowMenuBelow(QMenu *menu, QWidget *anchor);
   void SetStatusText(int panel, const QString &text);
 
   TCore *FCore = nullptr;
   std::unique_ptr<TFormDriverClient> FFormDriver;
-  std::unique_ptr<TUIARMfrmMain> FUI;
   TNodeId FSelectedNode = kNoNode;
-  bool FChangeReportOptions = false;
-  int FOldRGIndex = 1;
   bool FStartApp = true;
   bool FFirstClick = true;
   bool FClosing = false;
   TMessageBoxShow FMessageBoxShow;
   TBusyState *FBusy = nullptr;
-  QRect FNormalBounds;
-  // The selection model the change event is connected to.
-  QPointer<QObject> FSelectionModel;
+  TWindowLayout *FLayout = nullptr;
   struct TViews;
   std::unique_ptr<TViews> FViews;
 
@@ -189,57 +169,27 @@ private:
   QSplitter *splBottom = nullptr;
   QSplitter *splLeft = nullptr;
   QWidget *PLeft = nullptr;
-  QComboBox *cbbTreeFilter = nullptr;
-  QToolButton *btnCollapsAll = nullptr;
-  QToolButton *btnExandAll = nullptr;
-  QTreeView *vstTerminals = nullptr;
-  QLineEdit *BESearch = nullptr;
-  TTreeView *FTreeView = nullptr;
-  TSearchBox *FSearchBox = nullptr;
-
+  TTerminalTreePanel *FTreePanel = nullptr;
   QWidget *PRight = nullptr;
   QStackedWidget *PCWork = nullptr;
   QWidget *TSNone = nullptr;
-  QWidget *TSReports = nullptr;
+  TReportPage *FReportPage = nullptr;
   QWidget *TSGraphics = nullptr;
   QWidget *TSOptions = nullptr;
-  QLabel *LSystems = nullptr;
-  QComboBox *cbbSystems = nullptr;
-  QCheckBox *ChBErrors = nullptr;
-  QCheckBox *chbErrorsEx = nullptr;
-  QGroupBox *RGTypeReports = nullptr;
-  QButtonGroup *FTypeButtons = nullptr;
-  QLabel *LUpDate = nullptr;
-  QLabel *LDownDate = nullptr;
-  QDateTimeEdit *DTPUp = nullptr;
-  QDateTimeEdit *DTPDown = nullptr;
-  TImageButton *IBShowReport = nullptr;
-  TImageButton *IBShowErrors = nullptr;
-  TImageButton *IBExport = nullptr;
-  TImageButton *IBExportAdd = nullptr;
-  TReportList *LVReports = nullptr;
 
   QWidget *PBottom = nullptr;
   QTreeWidget *lvMessages = nullptr;
   QList<QLabel *> FStatusPanels;
 
   QMenu *pmReports = nullptr;
-  QMenu *pmPrintPreview = nullptr;
   QMenu *pmDeviceParam = nullptr;
   QMenu *pmObjectContract = nullptr;
-  QMenu *pmReportColumns = nullptr;
-  QMenu *pmFilterOptions = nullptr;
   QAction *mniReports = nullptr;
   QAction *mniGeneralReport = nullptr;
   QAction *mniMassPrinting = nullptr;
-  QAction *mniPrint = nullptr;
-  QAction *mniPrintToFile = nullptr;
-  QAction *mniPreview = nullptr;
-  QAction *mniPrintOptions = nullptr;
   QAction *mniShowParams = nullptr;
   QAction *mniVerification = nullptr;
   QAction *mniShowObjectContract = nullptr;
-  QList<QAction *> FFilterItems;
 
   QTimer *tmrPing = nullptr;
   QTimer *tmrPings = nullptr;

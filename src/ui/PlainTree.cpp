@@ -1,6 +1,7 @@
 #include "ui/PlainTree.h"
 
 #include "controller/Labels.h"
+#include "core/Guarded.h"
 #include "core/SortKeys.h"
 
 #include <QTreeWidget>
@@ -14,14 +15,6 @@ constexpr int kRecordRole = Qt::UserRole + 77;
 constexpr int kLevelTerminal = 4;
 constexpr int kLevelDevice = 5;
 constexpr int kLevelChannel = 6;
-
-template <class R, class F> R Neutral(R fallback, F &&f) noexcept {
-  try {
-    return f();
-  } catch (...) {
-    return fallback;
-  }
-}
 
 template <class T> T *RecordAt(const QTreeWidgetItem *node, int level) {
   if (NodeLevel(node) != level)

@@ -1,5 +1,6 @@
 // The core window, the form frame and the tiles offscreen.
 #include "controller/FormDriver.h"
+#include "core/OptionsClient.h"
 #include "support/QtApp.h"
 #include "ui/CoreForm.h"
 #include "ui/FormFrame.h"
@@ -9,9 +10,15 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 ORVENT_TEST_APPLICATION(QApplication)
 
@@ -29,6 +36,35 @@ protected:
     EXPECT_EQ(action, caFree) << "preset before the handlers run";
     action = choice;
   }
+};
+
+// A window that keeps its place and its left panel in `entry`.
+class TPlacedForm : public TCoreForm {
+  Q_OBJECT
+public:
+  explicit TPlacedForm(TOptionsForm *entry) : TCoreForm(nullptr, nullptr) {
+    setMinimumSize(300, 200);
+    auto *layout = new QVBoxLayout(this);
+    splitter = new QSplitter(Qt::Horizontal, this);
+    left = new QWidget(splitter);
+    left->setMinimumWidth(50);
+    auto *right = new QWidget(splitter);
+    right->setMinimumWidth(100);
+    layout->addWidget(splitter);
+    SetLayoutEntry(&entry->Windows);
+    AddLayoutPanel(splitter, left, &entry->LeftPanel.Width, 100);
+    SetWorkingPanel(right);
+    working = right;
+  }
+  QSplitter *splitter;
+  QWidget *left;
+  QWidget *working;
+};
+
+class TOtherForm : public TCoreForm {
+  Q_OBJECT
+public:
+  TOtherForm() : TCoreForm(nullptr, nullptr) {}
 };
 
 void Settle() {
@@ -78,6 +114,111 @@ TEST(CoreForm, ClosingFreesTheWindowUnlessAHandlerChoosesOtherwise) {
       delete form;
     }
   }
+}
+
+TEST(CoreForm, OneWindowOfAKindAtATime) {
+  TOptionsForm entry;
+  TPlacedForm *first = TCoreForm::ShowSingle<TPlacedForm>(&entry);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_FALSE(first->FirstCreateForm()) << "given its content at once";
+  EXPECT_EQ(TCoreForm::ShowSingle<TPlacedForm>(&entry), first);
+  EXPECT_EQ(TCoreForm::Instance<TPlacedForm>(), first);
+  EXPECT_EQ(TCoreForm::Instance<TOtherForm>(), nullptr) << "each kind on its own";
+  TOtherForm *other = TCoreForm::ShowSingle<TOtherForm>();
+  EXPECT_NE(static_cast<QWidget *>(other), static_cast<QWidget *>(first));
+
+  first->close();
+  EXPECT_EQ(TCoreForm::Instance<TPlacedForm>(), nullptr) << "closed, though not deleted yet";
+  Settle();
+  TPlacedForm *second = TCoreForm::ShowSingle<TPlacedForm>(&entry);
+  EXPECT_EQ(TCoreForm::Instance<TPlacedForm>(), second);
+  EXPECT_EQ(TCoreForm::Instance<TOtherForm>(), other);
+  delete second;
+  delete other;
+  EXPECT_EQ(TCoreForm::Instance<TPlacedForm>(), nullptr);
+}
+
+TEST(CoreForm, KeepsItsPlaceAndPanelInTheOptions) {
+  TOptionsForm entry;
+  entry.Windows = TOptionsWindows{50, 60, 300, 500, 0};
+  entry.LeftPanel.Width = 150;
+  QPointer<TPlacedForm> form = TCoreForm::ShowSingle<TPlacedForm>(&entry);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+  EXPECT_EQ(form->geometry(), QRect(50, 60, 500, 300));
+  EXPECT_NEAR(form->left->width(), 150, 8);
+
+  // Moved and resized, then maximised and closed: the last normal bounds stay.
+  form->setGeometry(70, 80, 520, 310);
+  QTRY_COMPARE(form->geometry(), QRect(70, 80, 520, 310));
+  form->splitter->setSizes({200, 300});
+  form->showMaximized();
+  QTRY_VERIFY(form->isMaximized());
+  form->close();
+  Settle();
+  EXPECT_TRUE(form.isNull());
+  EXPECT_EQ(entry.Windows, (TOptionsWindows{70, 80, 310, 520, 2}));
+  EXPECT_GT(entry.LeftPanel.Width, 0);
+
+  // Reopened maximised, with those bounds to come back to.
+  form = TCoreForm::ShowSingle<TPlacedForm>(&entry);
+  QTRY_VERIFY(form->isMaximized());
+  EXPECT_EQ(form->NormalBounds(), QRect(70, 80, 520, 310));
+  delete form;
+
+  // A place on no screen comes back on the primary one, at least as large as
+  // the window may be.
+  entry.Windows = TOptionsWindows{100000, 100000, 10, 10, 0};
+  form = TCoreForm::ShowSingle<TPlacedForm>(&entry);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(form->geometry().topLeft(), screen.topLeft());
+  EXPECT_EQ(form->geometry().size(), QSize(300, 200));
+  delete form;
+}
+
+TEST(CoreForm, ClosedBeforeItWasPlacedLeavesTheStoredPlace) {
+  TOptionsForm entry;
+  entry.Windows = TOptionsWindows{60, 50, 300, 500, 2};
+  auto *form = new TPlacedForm(&entry);
+  form->close();
+  Settle();
+  EXPECT_EQ(entry.Windows, (TOptionsWindows{60, 50, 300, 500, 2}));
+}
+
+TEST(CoreForm, BoxesAreTitledAsTheProgram) {
+  TOtherForm form;
+  QString title;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QTimer::singleShot(0, [&] {
+    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+      title = box->windowTitle();
+      icon = box->icon();
+      box->close();
+    }
+  });
+  form.MessageBox(QMessageBox::Critical, QStringLiteral("Сбой"));
+  EXPECT_EQ(title, QStringLiteral("ОРВЕНТ"));
+  EXPECT_EQ(icon, QMessageBox::Critical);
+
+  QStringList heard;
+  form.SetMessageBoxShow([&](QMessageBox::Icon, const QString &text) { heard << text; });
+  form.MessageBox(QMessageBox::Warning, QStringLiteral("Внимание"));
+  EXPECT_EQ(heard, QStringList{QStringLiteral("Внимание")});
+}
+
+TEST(CoreForm, BusyDisablesTheWorkingPanelUntilItEndsOnAnyPath) {
+  TOptionsForm entry;
+  TPlacedForm form(&entry);
+  try {
+    TBusyGuard busy = form.Busy();
+    EXPECT_TRUE(form.BusyState()->Busy());
+    EXPECT_FALSE(form.working->isEnabled());
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    throw std::runtime_error("server gone");
+  } catch (const std::runtime_error &) {
+  }
+  EXPECT_FALSE(form.BusyState()->Busy());
+  EXPECT_TRUE(form.working->isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(FormFrame, TellsOfItsCreationAndDestruction) {
@@ -151,3 +292,5 @@ TEST(Tiles, PointerOntoTheCaptionKeepsTheTileHighlighted) {
   EXPECT_TRUE(box->text().contains(QStringLiteral("Отчеты")));
   box->close();
 }
+
+#include "test_window_bases.moc"

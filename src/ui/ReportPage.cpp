@@ -1,0 +1,341 @@
+#include "ui/ReportPage.h"
+
+#include "controller/FormDriver.h"
+#include "controller/ReportRules.h"
+#include "core/FormatSettings.h"
+#include "print/Print.h"
+#include "ui/BusyGuard.h"
+#include "ui/ImageButton.h"
+#include "ui/ReportList.h"
+#include "ui/ReportViewAdapters.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+const QString kNoData = QStringLiteral(
+    "За выбранный период на сервере отсутствуют данные!\r\nПожалуйста, попробуйте указать другой временной диапазон.");
+} // namespace
+
+TReportPage::TReportPage(QWidget *parent, TFormDriverClient *formDriver, TBusyState *busy, QWidget *workingPanel)
+    : QWidget(parent), FFormDriver(formDriver), FBusy(busy ? busy : new TBusyState(this)),
+      FWorkingPanel(workingPanel ? workingPanel : this) {
+  setObjectName(QStringLiteral("TSReports"));
+  setWindowTitle(QStringLiteral("Таблица"));
+  // The system and abnormal-situation choice on the first row; type, period
+  // and the buttons on the second; the table below.
+  auto *page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  auto *first = new QHBoxLayout;
+  LSystems = new QLabel(QStringLiteral("Выбор:"), this);
+  LSystems->setObjectName(QStringLiteral("LSystems"));
+  cbbSystems = new QComboBox(this);
+  cbbSystems->setObjectName(QStringLiteral("cbbSystems"));
+  cbbSystems->setMinimumContentsLength(12);
+  cbbSystems->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  ChBErrors = new QCheckBox(QStringLiteral("Нештатные ситуации"), this);
+  ChBErrors->setObjectName(QStringLiteral("ChBErrors"));
+  ChBErrors->setToolTip(QStringLiteral("Выбор названия систем"));
+  chbErrorsEx = new QCheckBox(QStringLiteral("За месяц (не для печати)"), this);
+  chbErrorsEx->setObjectName(QStringLiteral("chbErrorsEx"));
+  chbErrorsEx->setEnabled(false);
+  first->addWidget(LSystems);
+  first->addWidget(cbbSystems, 1);
+  first->addSpacing(8);
+  first->addWidget(ChBErrors);
+  first->addWidget(chbErrorsEx);
+  page->addLayout(first);
+
+  auto *second = new QHBoxLayout;
+  RGTypeReports = new QGroupBox(QStringLiteral("Тип отчета"), this);
+  RGTypeReports->setObjectName(QStringLiteral("RGTypeReports"));
+  auto *types = new QGridLayout(RGTypeReports);
+  types->setContentsMargins(6, 2, 6, 2);
+  FTypeButtons = new QButtonGroup(RGTypeReports);
+  const QStringList typeNames = {QStringLiteral("Часовой"), QStringLiteral("Суточный"), QStringLiteral("Месячный"),
+                                 QStringLiteral("Произвольный")};
+  for (int i = 0; i < typeNames.size(); ++i) {
+    auto *radio = new QRadioButton(typeNames[i], RGTypeReports);
+    radio->setObjectName(QStringLiteral("RGTypeReports_%1").arg(i));
+    FTypeButtons->addButton(radio, i);
+    types->addWidget(radio, i % 2, i / 2);
+  }
+  second->addWidget(RGTypeReports);
+  auto *dates = new QGridLayout;
+  LUpDate = new QLabel(this);
+  LUpDate->setObjectName(QStringLiteral("LUpDate"));
+  LDownDate = new QLabel(this);
+  LDownDate->setObjectName(QStringLiteral("LDownDate"));
+  DTPUp = new QDateTimeEdit(QDateTime::currentDateTime(), this);
+  DTPUp->setObjectName(QStringLiteral("DTPUp"));
+  DTPUp->setCalendarPopup(true);
+  DTPDown = new QDateTimeEdit(QDateTime::currentDateTime(), this);
+  DTPDown->setObjectName(QStringLiteral("DTPDown"));
+  DTPDown->setCalendarPopup(true);
+  for (QWidget *w : {static_cast<QWidget *>(LUpDate), static_cast<QWidget *>(LDownDate),
+                     static_cast<QWidget *>(DTPUp), static_cast<QWidget *>(DTPDown)})
+    w->hide();
+  dates->addWidget(LUpDate, 0, 0);
+  dates->addWidget(DTPUp, 0, 1);
+  dates->addWidget(LDownDate, 1, 0);
+  dates->addWidget(DTPDown, 1, 1);
+  second->addSpacing(8);
+  second->addLayout(dates);
+  second->addStretch(1);
+  IBShowReport = NewImageButton(this, "IBShowReport", QStringLiteral("show-report"),
+                                QStringLiteral("Загрузить отчет с сервера"));
+  IBShowErrors = NewImageButton(this, "IBShowErrors", QStringLiteral("show-errors"),
+                                QStringLiteral("Загрузить нештатные ситуации с сервера"));
+  IBShowErrors->hide();
+  IBShowErrors->setEnabled(false);
+  IBExport = NewImageButton(this, "IBExport", QStringLiteral("export"), QStringLiteral("Печать отчета"));
+  IBExportAdd = NewImageButton(this, "IBExportAdd", QStringLiteral("export-add"));
+  second->addWidget(IBShowReport);
+  second->addWidget(IBShowErrors);
+  second->addSpacing(8);
+  second->addWidget(IBExport);
+  second->addWidget(IBExportAdd);
+  page->addLayout(second);
+
+  LVReports = new TReportList(this);
+  LVReports->setObjectName(QStringLiteral("LVReports"));
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(13);
+  LVReports->setFont(font);
+  page->addWidget(LVReports, 1);
+
+  const auto menu = [this](const char *name) {
+    auto *m = new QMenu(this);
+    m->setObjectName(QLatin1String(name));
+    return m;
+  };
+  const auto item = [](QMenu *m, const char *name, const QString &text) {
+    QAction *a = m->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    return a;
+  };
+  pmPrintPreview = menu("pmPrintPreview");
+  mniPrint = item(pmPrintPreview, "mniPrint", QStringLiteral("Печать"));
+  pmPrintPreview->setDefaultAction(mniPrint);
+  mniPrintToFile = item(pmPrintPreview, "mniPrintToFile", QStringLiteral("Печать в файл"));
+  pmPrintPreview->addSeparator();
+  mniPreview = item(pmPrintPreview, "mniPreview", QStringLiteral("Предпросмотр"));
+  pmPrintPreview->addSeparator();
+  mniPrintOptions = item(pmPrintPreview, "mniPrintOptions", QStringLiteral("Настройки печати..."));
+  // Its window is not part of this version: greyed rather than a dead click.
+  mniPrintOptions->setEnabled(false);
+  for (QAction *a : {mniPrint, mniPrintToFile, mniPreview})
+    connect(a, &QAction::triggered, this, [this, a] { IBExportClick(a); });
+  pmReportColumns = menu("pmReportColumns");
+
+  FSystems = std::make_unique<TComboBoxView>(cbbSystems);
+  FUp = std::make_unique<TDateTimePickerView>(DTPUp);
+  FDown = std::make_unique<TDateTimePickerView>(DTPDown);
+  FLabelUp = std::make_unique<TLabelView>(LUpDate);
+  FLabelDown = std::make_unique<TLabelView>(LDownDate);
+  FColumns = std::make_unique<TPopupMenuView>(pmReportColumns);
+  LVReports->SetRedRule([this](int item) { return FFormDriver && FFormDriver->IsReportItemRed(item); });
+
+  connect(cbbSystems, &QComboBox::currentIndexChanged, this, [this] { ReportOptionsChanged(cbbSystems); });
+  connect(DTPUp, &QDateTimeEdit::dateTimeChanged, this, [this] { ReportOptionsChanged(DTPUp); });
+  connect(DTPDown, &QDateTimeEdit::dateTimeChanged, this, [this] { ReportOptionsChanged(DTPDown); });
+  connect(FTypeButtons, &QButtonGroup::idClicked, this, &TReportPage::RGTypeReportsClick);
+  connect(ChBErrors, &QCheckBox::clicked, this, &TReportPage::ChBErrorsClick);
+  connect(chbErrorsEx, &QCheckBox::clicked, this, &TReportPage::chbErrorsExClick);
+  connect(IBShowReport, &TImageButton::clicked, this, &TReportPage::IBShowReportClick);
+  connect(IBShowErrors, &TImageButton::clicked, this, &TReportPage::IBShowReportClick);
+  connect(IBExport, &TImageButton::clicked, this, [this] { IBExportClick(IBExport); });
+  connect(IBExportAdd, &TImageButton::clicked, this,
+          [this] { pmPrintPreview->popup(IBExport->mapToGlobal(QPoint(0, IBExport->height()))); });
+  connect(LVReports, &TReportList::ItemDoubleClicked, this, [this](const QString &cell) { LVReportsDblClick(cell); });
+  connect(LVReports, &TReportList::HeaderRightClicked, this, [this](int, const QPoint &listPoint) {
+    if (!ChBErrors->isChecked() && FFormDriver)
+      FFormDriver->UpdateReportColumns(FColumns.get(), listPoint);
+  });
+  LVReports->installEventFilter(this);
+}
+
+TReportPage::~TReportPage() = default;
+
+void TReportPage::MessageBox(QMessageBox::Icon icon, const QString &text) {
+  if (FMessageBox)
+    FMessageBox(icon, text);
+}
+
+bool TReportPage::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == LVReports && event->type() == QEvent::Resize && FFormDriver)
+    FFormDriver->ListViewResize(LVReports);
+  return QWidget::eventFilter(watched, event);
+}
+
+int TReportPage::ReportTypeIndex() const { return FTypeButtons->checkedId(); }
+
+void TReportPage::SetReportTypeIndex(int index) {
+  if (QAbstractButton *button = FTypeButtons->button(index))
+    button->setChecked(true);
+}
+
+void TReportPage::ClearReportList() { LVReports->Clear(); }
+
+void TReportPage::ClearReportPanel() {
+  const QSignalBlocker block(cbbSystems);
+  cbbSystems->clear();
+  ClearReportList();
+}
+
+bool TReportPage::ShowSystems(TDevice *device) {
+  QString caption;
+  bool ok = false;
+  {
+    const QSignalBlocker block(cbbSystems);
+    ok = FFormDriver->UpdateSystems(device, FSystems.get(), caption);
+  }
+  if (ok && !caption.isEmpty())
+    LSystems->setText(caption);
+  return ok;
+}
+
+void TReportPage::ShowReportControls() {
+  ChBErrors->setVisible(true);
+  chbErrorsEx->setVisible(true);
+  IBExport->setVisible(true);
+  IBExportAdd->setVisible(true);
+  LVReports->header()->setVisible(true);
+}
+
+void TReportPage::ReportOptionsChanged(QObject *sender) {
+  FChangeReportOptions = true;
+  if (sender == RGTypeReports) {
+    const int type = ReportTypeIndex();
+    if (type >= 0)
+      FFormDriver->UpdataDateTime(static_cast<TReportType>(type), FUp.get(), FDown.get(), FLabelUp.get(),
+                                  FLabelDown.get());
+  } else if (sender == DTPUp) {
+    FFormDriver->OnDateTimePickerChange(FUp.get());
+  } else if (sender == DTPDown) {
+    FFormDriver->OnDateTimePickerChange(FDown.get());
+  }
+}
+
+void TReportPage::RGTypeReportsClick() { ReportOptionsChanged(RGTypeReports); }
+
+void TReportPage::ChBErrorsClick() {
+  if (ChBErrors->isChecked()) {
+    FOldRGIndex = ReportTypeIndex();
+    SetReportTypeIndex(rtHour);
+    ReportOptionsChanged(RGTypeReports);
+    RGTypeReports->hide();
+    IBShowReport->hide();
+    IBShowReport->setEnabled(false);
+    IBShowErrors->show();
+    IBShowErrors->setEnabled(true);
+    chbErrorsEx->setEnabled(true);
+    chbErrorsExClick();
+  } else {
+    RGTypeReports->show();
+    SetReportTypeIndex(FOldRGIndex);
+    ReportOptionsChanged(RGTypeReports);
+    IBShowErrors->hide();
+    IBShowErrors->setEnabled(false);
+    IBShowReport->show();
+    IBShowReport->setEnabled(true);
+    chbErrorsEx->setEnabled(false);
+    IBExport->setEnabled(true);
+    IBExport->show();
+    IBExportAdd->setEnabled(true);
+    IBExportAdd->show();
+  }
+}
+
+void TReportPage::chbErrorsExClick() {
+  // The month view of abnormal situations cannot be printed.
+  const bool month = chbErrorsEx->isChecked();
+  SetReportTypeIndex(month ? rtDaily : rtHour);
+  ReportOptionsChanged(RGTypeReports);
+  IBExport->setEnabled(!month);
+  IBExport->setVisible(!month);
+  IBExportAdd->setEnabled(!month);
+  IBExportAdd->setVisible(!month);
+}
+
+void TReportPage::IBShowReportClick() {
+  const bool ok = LoadReport();
+  emit ReportLoaded(ok);
+}
+
+bool TReportPage::LoadReport() {
+  if (FBusy->Busy())
+    return false;
+  TBusyGuard busy(*FBusy, {FWorkingPanel.data()});
+  FChangeReportOptions = false;
+  ClearReportList();
+  const QString system = cbbSystems->currentText();
+  if (const auto refusal = CheckReportSystem(system, cbbSystems->currentIndex(), LSystems->text())) {
+    MessageBox(refusal->Warning ? QMessageBox::Warning : QMessageBox::Critical, refusal->Text);
+    return false;
+  }
+  TDevice *device = FSelectedDevice ? FSelectedDevice() : nullptr;
+  const auto type = static_cast<TReportType>(std::max(ReportTypeIndex(), 0));
+  const double up = DateTimeToDays(DTPUp->dateTime());
+  const double down = DateTimeToDays(DTPDown->dateTime());
+  const bool ok = ChBErrors->isChecked()
+                     ? FFormDriver->UpdateReportErrors(LVReports, device, type, system, up, down)
+                     : FFormDriver->UpdateReport(LVReports, device, type, system, up, down);
+  if (!ok) {
+    // An empty abnormal-situation list keeps its one explaining row.
+    const bool explained = ChBErrors->isChecked() && LVReports->ItemCount() > 0;
+    if (!explained)
+      ClearReportList();
+    // The driver's reason; none when the server simply had no data.
+    const QString reason = FFormDriver->ReportError();
+    MessageBox(QMessageBox::Critical, kNoData + (reason.isEmpty() || explained ? QString()
+                                                                               : QStringLiteral("\r\n\r\n") + reason));
+  }
+  return ok;
+}
+
+bool TReportPage::LVReportsDblClick(const QString &firstCell) {
+  if (ChBErrors->isChecked() || FBusy->Busy())
+    return false;
+  double moment = 0;
+  if (!RowMoment(firstCell, moment))
+    return false;
+  const std::optional<TReportType> below = DrillDownType(ReportTypeIndex());
+  if (!below)
+    return false;
+  SetReportTypeIndex(*below);
+  ReportOptionsChanged(RGTypeReports);
+  DTPUp->setDateTime(DaysToDateTime(moment));
+  IBShowReportClick();
+  return true;
+}
+
+void TReportPage::IBExportClick(QObject *sender) {
+  if (FChangeReportOptions) {
+    MessageBox(QMessageBox::Critical, QStringLiteral("Печать невозможна. Настройки отчета были изменены.\r\nВы "
+                                                     "должны перезагрузить отчет с сервера!"));
+    return;
+  }
+  if (FBusy->Busy())
+    return;
+  TBusyGuard busy(*FBusy, {FWorkingPanel.data()});
+  QString error;
+  const bool ok =
+      FFormDriver->PrintReport(DefaultTemplatesPath(), sender == mniPreview, sender == mniPrintToFile, error);
+  // A model without a print layout fails without a text; the operator still hears why.
+  if (!ok)
+    MessageBox(QMessageBox::Critical, error.isEmpty() ? TFormDriverClient::PrintNotSupportedText() : error);
+}
