@@ -629,6 +629,14 @@ const TDecoderEntry *FindDecoder(quint8 code) {
   return it == Registry().end() ? nullptr : &it->second;
 }
 
+std::vector<quint8> RegisteredDecoderCodes() {
+  FindDecoder(0); // registers the families
+  std::vector<quint8> codes;
+  for (const auto &entry : Registry())
+    codes.push_back(entry.first);
+  return codes;
+}
+
 bool CreateDecoder(quint8 code, std::unique_ptr<TDevice> &decoder, QString &prefix, TLogs *logs, TClient *client) {
   decoder.reset();
   const TDecoderEntry *entry = FindDecoder(code);

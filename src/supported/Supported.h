@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 class TClient;
 
@@ -165,6 +166,8 @@ struct TDecoderEntry {
 void RegisterDecoder(std::initializer_list<quint8> codes, const TDecoderEntry &entry);
 // The entry of a code, or nullptr; registers every family on first use.
 const TDecoderEntry *FindDecoder(quint8 code);
+// Every code with a registered class, ascending.
+std::vector<quint8> RegisteredDecoderCodes();
 // Frees `decoder`, creates the model class of `code` and gives its prefix;
 // false for a code without a class (then `decoder` is empty).
 bool CreateDecoder(quint8 code, std::unique_ptr<TDevice> &decoder, QString &prefix, TLogs *logs,

@@ -1,24 +1,28 @@
-// The decoder readers of the base and of the Взлет models: the first byte
-// picks the meter code and the reader, the rest is the answer's buffer item.
-// A reader may fail (false or an exception the command layer catches), never
-// fault; a data table that reads is also laid on its grid and converted.
+// The decoder readers of the base and of every registered model. Byte 0
+// picks the reader (bits 2-5) and the report type (bits 6-7); byte 1 is the
+// meter's code (a byte that is no registered code picks one of them); the rest
+// is the answer's buffer item. A reader may fail (false or an exception the
+// command layer catches), never fault; a data table that reads is also laid
+// on its grid and converted.
 #include "core/FormatSettings.h"
 #include "core/Types.h"
 #include "proto/ParseClient.h"
 #include "supported/Supported.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size < 1)
+  static const std::vector<quint8> codes = supported::RegisteredDecoderCodes();
+  if (size < 2 || codes.empty())
     return 0;
-  static const quint8 codes[] = {9, 10, 17, 22};
-  const quint8 code = codes[data[0] & 3];
+  const quint8 code = std::binary_search(codes.begin(), codes.end(), data[1]) ? data[1] : codes[data[1] % codes.size()];
   const int reader = (data[0] >> 2) % 9;
   TPacketClient packet;
   packet.Data.push_back(TData::Buff(std::make_shared<TMemoryStream>(
-      QByteArray(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1)))));
+      QByteArray(reinterpret_cast<const char *>(data + 2), static_cast<qsizetype>(size - 2)))));
   std::unique_ptr<supported::TDevice> decoder;
   QString prefix;
   if (!supported::CreateDecoder(code, decoder, prefix, nullptr, nullptr))

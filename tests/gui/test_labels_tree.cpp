@@ -2,6 +2,7 @@
 // and pulse channels.
 #include "core/Types.h"
 #include "support/QtApp.h"
+#include "support/Records.h"
 #include "ui/PlainTree.h"
 
 #include <QApplication>
@@ -10,17 +11,10 @@
 
 ORVENT_TEST_APPLICATION(QApplication)
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList &l, std::ostream *os) { *os << l.join(QStringLiteral(" | ")).toStdString(); }
-
 namespace {
 
 TDevice Meter(TDeviceGroup group, quint8 code, const char *serial) {
-  TDevice d;
-  d.Group = group;
-  d._Type = code;
-  d.Serial = QString::fromUtf8(serial);
-  return d;
+  return records::Meter(0, code, group, QString::fromUtf8(serial));
 }
 
 // Region / place / district / two streets; terminal 1204 on "Ленина, 5"

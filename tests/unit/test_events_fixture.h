@@ -13,32 +13,20 @@
 //      channel without a name: gas meter 502, no verification date
 #include "core/FormatSettings.h"
 #include "core/Types.h"
+#include "support/Records.h"
 
 #include <QString>
 
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace eventsfixture {
+
+using records::Meter;
 
 // 15.12.2026 12:00:00 (a literal: other files' statics may not be ready yet).
 inline constexpr double kNow = 46371.5;
 inline constexpr double kHour = 1.0 / 24;
 inline constexpr double kMinute = 1.0 / 1440;
-
-inline TDevice Meter(qint32 rid, quint8 code, TDeviceGroup group, const QString &serial, int network,
-                     double verification) {
-  TDevice d;
-  d.RID = rid;
-  d._Type = code;
-  d.Group = group;
-  d.Serial = serial;
-  d.NetworkNumber = network;
-  d.Verification = verification;
-  return d;
-}
 
 inline TPulseChannel Channel(const QString &name, const QString &type, const QString &model, const QString &serial,
                              qint32 rid, double verification) {
@@ -70,11 +58,7 @@ struct TNetwork {
     t.Address = address;
     t.Provider = provider;
     t.Ping.DateTime = ping;
-    TTerminal *added = terminals.Add(&t);
-    added->Devices = std::move(devices);
-    for (TDevice &d : added->Devices)
-      d.Terminal = added;
-    return added;
+    return records::AddTerminal(terminals, t, std::move(devices));
   }
 
   TNetwork() {

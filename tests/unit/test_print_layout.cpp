@@ -6,6 +6,7 @@
 #include "core/OptionsClient.h"
 #include "print/Print.h"
 #include "print/PrintVzljot.h"
+#include "support/FakeSpreadsheet.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -20,130 +21,6 @@ namespace {
 
 const QString kData = QStringLiteral("Datas");
 const QString kPage = QString::fromUtf8("Лист1");
-
-// The workbook of a fake engine, kept by the test: cells by (row, column)
-// from 1, and the operations in order.
-struct TBook {
-  std::map<QString, std::map<std::pair<int, int>, QString>> Cells;
-  QStringList Ops;
-  QStringList Passwords;
-  TPageSetup Setup;
-  QString Opened;
-  QString FailOn; // an operation name that fails
-  int Engines = 0;
-
-  QString &At(const QString &sheet, int row, int column) { return Cells[sheet][{row, column}]; }
-  QString Get(const QString &sheet, int row, int column) {
-    auto &s = Cells[sheet];
-    auto it = s.find({row, column});
-    return it == s.end() ? QString() : it->second;
-  }
-};
-
-class TFakeEngine : public ISpreadsheetEngine {
-public:
-  explicit TFakeEngine(TBook &book) : FBook(book) {}
-  QString LastError() const override { return FError; }
-  bool Open(const QString &path) override {
-    FBook.Opened = path;
-    FOpen = true;
-    return Op(QStringLiteral("Open"));
-  }
-  bool Close() override {
-    if (FOpen)
-      FBook.Ops << QStringLiteral("Close");
-    FOpen = false;
-    return true;
-  }
-  bool IsOpen() const override { return FOpen; }
-  bool SheetNames(QStringList &names) override {
-    names = {kData, kPage};
-    return true;
-  }
-  bool SetSheetVisible(const QString &sheet, bool visible) override {
-    return Op(QStringLiteral("Visible %1 %2").arg(sheet).arg(visible));
-  }
-  bool SetText(const QString &sheet, int column, int row, const QString &text) override {
-    if (!Op(QStringLiteral("SetText"), false))
-      return false;
-    FBook.At(sheet, row + 1, column + 1) = text;
-    return true;
-  }
-  bool SetNumber(const QString &sheet, int column, int row, double value) override {
-    FBook.At(sheet, row + 1, column + 1) = QString::number(value);
-    return true;
-  }
-  bool GetText(const QString &sheet, int column, int row, QString &text) override {
-    text = FBook.Get(sheet, row + 1, column + 1);
-    return true;
-  }
-  bool DeleteCells(const QString &sheet, const TCellRange &r, TDeleteShift shift) override {
-    if (!Op(QStringLiteral("Delete %1!%2:%3 %4")
-                .arg(sheet, CellName(r.Column1, r.Row1), CellName(r.Column2, r.Row2),
-                     shift == TDeleteShift::Up ? QStringLiteral("up") : QStringLiteral("left"))))
-      return false;
-    // Up: the cells below the block in its columns move up by its height.
-    auto &cells = FBook.Cells[sheet];
-    const int height = r.Row2 - r.Row1 + 1;
-    std::map<std::pair<int, int>, QString> moved;
-    for (auto &[at, text] : cells) {
-      const int row = at.first - 1, column = at.second - 1;
-      if (column < r.Column1 || column > r.Column2 || row < r.Row1)
-        moved[at] = text;
-      else if (row > r.Row2)
-        moved[{at.first - height, at.second}] = text;
-    }
-    cells = std::move(moved);
-    return true;
-  }
-  bool InsertCellsDown(const QString &, const TCellRange &) override { return Op(QStringLiteral("Insert")); }
-  bool AlignLeft(const QString &, const TCellRange &) override { return true; }
-  bool SortRows(const QString &, const TCellRange &, int, bool) override { return true; }
-  bool ProtectSheet(const QString &sheet, const QString &password) override {
-    FBook.Passwords << password;
-    return Op(QStringLiteral("ProtectSheet ") + sheet);
-  }
-  bool ProtectWorkbook(const QString &password) override {
-    FBook.Passwords << password;
-    return Op(QStringLiteral("ProtectWorkbook"));
-  }
-  bool SetPageSetup(const QString &sheet, const TPageSetup &setup) override {
-    FBook.Setup = setup;
-    return Op(QStringLiteral("PageSetup ") + sheet);
-  }
-  bool ExportPdf(const QString &path) override {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-      return false;
-    f.write("%PDF-1.4 fake");
-    return Op(QStringLiteral("ExportPdf"));
-  }
-
-protected:
-  void SetError(const QString &text) override { FError = text; }
-
-private:
-  bool Op(const QString &name, bool log = true) {
-    if (log)
-      FBook.Ops << name;
-    if (!FBook.FailOn.isEmpty() && name.startsWith(FBook.FailOn)) {
-      FError = QStringLiteral("сбой: ") + name;
-      return false;
-    }
-    return true;
-  }
-
-  TBook &FBook;
-  QString FError;
-  bool FOpen = false;
-};
-
-TPrintEngineFactory Factory(TBook &book) {
-  return [&book](QString &) -> std::unique_ptr<ISpreadsheetEngine> {
-    ++book.Engines;
-    return std::make_unique<TFakeEngine>(book);
-  };
-}
 
 QString Templates() { return QStringLiteral(ORVENT_SOURCE_DIR "/data/templates"); }
 
@@ -468,7 +345,7 @@ TEST(PrintSequence, OpensFillsLocksExportsAndCloses) {
   TRecordingOutput out;
   out.Path = dir.File(QStringLiteral("out.pdf"));
   TVzljotPrint print;
-  print.SetEngineFactory(Factory(book));
+  print.SetEngineFactory(FakeEngineFactory(book));
   print.SetOutput(&out);
   print.SetWorkFolder(dir.Path());
   print.SetPrintToFile(true);
@@ -509,7 +386,7 @@ TEST(PrintSequence, OutputModes) {
     TBook book;
     TRecordingOutput out;
     TVzljotPrint print;
-    print.SetEngineFactory(Factory(book));
+    print.SetEngineFactory(FakeEngineFactory(book));
     print.SetOutput(&out);
     print.SetPrintToFile(true);
     EXPECT_TRUE(print.Print(r, {}, Templates()));
@@ -521,7 +398,7 @@ TEST(PrintSequence, OutputModes) {
     TBook book;
     TRecordingOutput out;
     TVzljotPrint print;
-    print.SetEngineFactory(Factory(book));
+    print.SetEngineFactory(FakeEngineFactory(book));
     print.SetOutput(&out);
     print.SetWorkFolder(dir.Path());
     print.SetPreview(true);
@@ -534,7 +411,7 @@ TEST(PrintSequence, OutputModes) {
   for (bool toFile : {false, true}) {
     TBook book;
     TVzljotPrint print;
-    print.SetEngineFactory(Factory(book));
+    print.SetEngineFactory(FakeEngineFactory(book));
     print.SetPreview(!toFile);
     print.SetPrintToFile(toFile);
     EXPECT_FALSE(print.Print(r, {}, Templates()));
@@ -553,7 +430,7 @@ TEST(PrintSequence, FailuresCloseTheWorkbookAndSayWhy) {
     TBook book;
     book.FailOn = QString::fromLatin1(failOn);
     TVzljotPrint print;
-    print.SetEngineFactory(Factory(book));
+    print.SetEngineFactory(FakeEngineFactory(book));
     print.SetOutput(&out);
     print.SetPrintToFile(true);
     EXPECT_FALSE(print.Print(r, {}, Templates())) << failOn;
@@ -564,7 +441,7 @@ TEST(PrintSequence, FailuresCloseTheWorkbookAndSayWhy) {
   {
     TBook book;
     TVzljotPrint print;
-    print.SetEngineFactory(Factory(book));
+    print.SetEngineFactory(FakeEngineFactory(book));
     TReport hourly = r;
     hourly._Type = rtHour;
     EXPECT_FALSE(print.Print(hourly, {}, Templates()));
@@ -574,7 +451,7 @@ TEST(PrintSequence, FailuresCloseTheWorkbookAndSayWhy) {
   {
     TBook book;
     TVzljotPrint print;
-    print.SetEngineFactory(Factory(book));
+    print.SetEngineFactory(FakeEngineFactory(book));
     EXPECT_FALSE(print.Print(r, {}, dir.Path()));
     EXPECT_TRUE(print.LastError().contains(QString::fromUtf8("не найден"))) << print.LastError().toStdString();
     EXPECT_TRUE(book.Ops.isEmpty());
@@ -662,7 +539,7 @@ TEST(PrintEntry, ChecksInOrderBeforeAnyPrint) {
     TMeter m(quint8(qMax(c.code, 0)));
     TBook book;
     TFormDriverClient controller;
-    controller.SetPrintEngineFactory(Factory(book));
+    controller.SetPrintEngineFactory(FakeEngineFactory(book));
     TReport &r = controller.Report();
     r = m.Daily({QString::fromUtf8("Дата")}, c.rows);
     r._Type = c.type;
@@ -678,7 +555,7 @@ TEST(PrintEntry, ChecksInOrderBeforeAnyPrint) {
 
   TBook book;
   TFormDriverClient controller;
-  controller.SetPrintEngineFactory(Factory(book));
+  controller.SetPrintEngineFactory(FakeEngineFactory(book));
   QString error;
   EXPECT_FALSE(controller.PrintGeneralReport(Templates(), true, false, error));
   EXPECT_EQ(error, noData);

@@ -6,6 +6,7 @@
 #include "controller/ReportViews.h"
 #include "core/FormatSettings.h"
 #include "driver/DriverClient.h"
+#include "support/Records.h"
 
 #include <gtest/gtest.h>
 
@@ -116,23 +117,9 @@ struct TController : TFormDriverClient {
   using TFormDriverClient::FillReportList;
 };
 
-TDeviceSystem System(const QString &name, const QString &type = {}, const QString &userType = {}) {
-  TDeviceSystem s;
-  s.Name = name;
-  s._Type = type;
-  s.UserType = userType;
-  return s;
-}
-
-TReportColumn Column(const QString &name, const QString &unit = {}, bool show = true) { return {name, unit, show}; }
-
-TReportItem Row(double at, QStringList values, TReportDataStatus status = rdsNormal) {
-  TReportItem r;
-  r.DateTime = at;
-  r.Strings = std::move(values);
-  r.Status = status;
-  return r;
-}
+using records::Column;
+using records::Row;
+using records::System;
 
 // A terminal with a full label, one meter and the report's shape.
 struct ReportViewList : ::testing::Test {

@@ -19,26 +19,18 @@
 #include "category/CategoryModel.h"
 #include "category/UIARMfrmMain.h"
 #include "core/Types.h"
+#include "support/Records.h"
 
 #include <QString>
 
 #include <memory>
-#include <ostream>
 #include <vector>
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace treefixture {
 
+// Meters of this network are on bus address 1 unless said otherwise.
 inline TDevice Meter(qint32 rid, quint8 code, TDeviceGroup group, const QString &serial, int network = 1) {
-  TDevice d;
-  d.RID = rid;
-  d._Type = code;
-  d.Group = group;
-  d.Serial = serial;
-  d.NetworkNumber = network;
-  return d;
+  return records::Meter(rid, code, group, serial, network);
 }
 
 inline TPulseChannel Channel(const QString &channelName, const QString &name, TPulseDeviceType type,
@@ -73,11 +65,7 @@ struct TNetwork {
     t.Model._Type = QStringLiteral("ТСД-GSM");
     t.Model.Num = QStringLiteral("03");
     t.Firmware = QStringLiteral("3.1.2");
-    TTerminal *added = lists.Terminals.Add(&t);
-    added->Devices = std::move(devices);
-    for (TDevice &d : added->Devices)
-      d.Terminal = added;
-    return added;
+    return records::AddTerminal(lists.Terminals, t, std::move(devices));
   }
 
   TNetwork() {

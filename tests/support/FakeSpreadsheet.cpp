@@ -1,0 +1,109 @@
+#include "support/FakeSpreadsheet.h"
+
+#include <QFile>
+
+QString TBook::Get(const QString &sheet, int row, int column) const {
+  auto s = Cells.find(sheet);
+  if (s == Cells.end())
+    return {};
+  auto it = s->second.find({row, column});
+  return it == s->second.end() ? QString() : it->second;
+}
+
+bool TFakeEngine::Open(const QString &path) {
+  FBook.Opened = path;
+  FOpen = true;
+  return Op(QStringLiteral("Open"));
+}
+
+bool TFakeEngine::Close() {
+  if (FOpen)
+    FBook.Ops << QStringLiteral("Close");
+  FOpen = false;
+  return true;
+}
+
+bool TFakeEngine::SheetNames(QStringList &names) {
+  names = FBook.Sheets;
+  return true;
+}
+
+bool TFakeEngine::SetSheetVisible(const QString &sheet, bool visible) {
+  return Op(QStringLiteral("Visible %1 %2").arg(sheet).arg(visible));
+}
+
+bool TFakeEngine::SetText(const QString &sheet, int column, int row, const QString &text) {
+  if (!Op(QStringLiteral("SetText"), false))
+    return false;
+  FBook.At(sheet, row + 1, column + 1) = text;
+  return true;
+}
+
+bool TFakeEngine::SetNumber(const QString &sheet, int column, int row, double value) {
+  FBook.At(sheet, row + 1, column + 1) = QString::number(value);
+  return true;
+}
+
+bool TFakeEngine::GetText(const QString &sheet, int column, int row, QString &text) {
+  text = FBook.Get(sheet, row + 1, column + 1);
+  return true;
+}
+
+bool TFakeEngine::DeleteCells(const QString &sheet, const TCellRange &r, TDeleteShift shift) {
+  if (!Op(QStringLiteral("Delete %1!%2:%3 %4")
+              .arg(sheet, CellName(r.Column1, r.Row1), CellName(r.Column2, r.Row2),
+                   shift == TDeleteShift::Up ? QStringLiteral("up") : QStringLiteral("left"))))
+    return false;
+  auto &cells = FBook.Cells[sheet];
+  const int height = r.Row2 - r.Row1 + 1;
+  std::map<std::pair<int, int>, QString> moved;
+  for (auto &[at, text] : cells) {
+    const int row = at.first - 1, column = at.second - 1;
+    if (column < r.Column1 || column > r.Column2 || row < r.Row1)
+      moved[at] = text;
+    else if (row > r.Row2)
+      moved[{at.first - height, at.second}] = text;
+  }
+  cells = std::move(moved);
+  return true;
+}
+
+bool TFakeEngine::ProtectSheet(const QString &sheet, const QString &password) {
+  FBook.Passwords << password;
+  return Op(QStringLiteral("ProtectSheet ") + sheet);
+}
+
+bool TFakeEngine::ProtectWorkbook(const QString &password) {
+  FBook.Passwords << password;
+  return Op(QStringLiteral("ProtectWorkbook"));
+}
+
+bool TFakeEngine::SetPageSetup(const QString &sheet, const TPageSetup &setup) {
+  FBook.Setup = setup;
+  return Op(QStringLiteral("PageSetup ") + sheet);
+}
+
+bool TFakeEngine::ExportPdf(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly))
+    return false;
+  f.write("%PDF-1.4 fake");
+  return Op(QStringLiteral("ExportPdf"));
+}
+
+bool TFakeEngine::Op(const QString &name, bool log) {
+  if (log)
+    FBook.Ops << name;
+  if (!FBook.FailOn.isEmpty() && name.startsWith(FBook.FailOn)) {
+    FError = QStringLiteral("сбой: ") + name;
+    return false;
+  }
+  return true;
+}
+
+TPrintEngineFactory FakeEngineFactory(TBook &book) {
+  return [&book](QString &) -> std::unique_ptr<ISpreadsheetEngine> {
+    ++book.Engines;
+    return std::make_unique<TFakeEngine>(book);
+  };
+}
