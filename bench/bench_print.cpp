@@ -14,8 +14,7 @@
 
 namespace {
 
-const QString kTemplate =
-    QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../tests/data/print/engine.fods"));
+const QString kTemplate = QStringLiteral(ORVENT_SOURCE_DIR "/tests/data/print/engine.fods");
 
 QTemporaryDir &Work() {
   static QTemporaryDir dir;
@@ -107,8 +106,7 @@ bool PrintDaily(benchmark::State &state) {
   print.SetWorkFolder(Work().filePath(QStringLiteral("office")));
   print.SetOutput(&output);
   print.SetPrintToFile(true);
-  const QString templates =
-      QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../data/templates"));
+  const QString templates = QStringLiteral(ORVENT_SOURCE_DIR "/data/templates");
   const bool ok = print.Print(report, {}, templates);
   if (!ok)
     state.SkipWithError(print.LastError().toUtf8().constData());

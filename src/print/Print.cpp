@@ -30,7 +30,7 @@ QString DefaultTemplatesPath() {
   candidates << exe + QStringLiteral("/data/templates")
              << exe + QStringLiteral("/../share/orvent-arm/templates")
              // the source tree of a build that was not installed
-             << QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../data/templates");
+             << QStringLiteral(ORVENT_SOURCE_DATA_DIR "/templates");
   for (const QString &c : candidates)
     if (QFileInfo(c).isDir())
       return QDir(c).absolutePath();
