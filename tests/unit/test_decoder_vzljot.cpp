@@ -163,11 +163,11 @@ TEST(Vzljot, SystemsNumbersParamsAndLastReadings) {
     EXPECT_EQ(n.c.decoder->GetSystemNumber(&s, QString::fromUtf8(n.prefix)), n.number) << n.name;
   }
 
-  auto params9 = AnswerPacket([](TMemoryStream &b) {
-    b.WriteInteger(1);
-    b.WriteText(QStringLiteral("Аналог А-0"));
-    b.WriteText(QStringLiteral("W = m1·(h1 − h2)"));
-    b.WriteText(QStringLiteral("5.0"));
+  auto params9 = AnswerPacket([](TAnswer &b) {
+    b.Integer(1);
+    b.Text(QStringLiteral("Аналог А-0"));
+    b.Text(QStringLiteral("W = m1·(h1 − h2)"));
+    b.Text(QStringLiteral("5.0"));
   });
   ASSERT_TRUE(c9.decoder->ReportReadParams(params9.get(), &c9.report));
   ASSERT_EQ(c9.report.Params.size(), 1u);
@@ -198,12 +198,12 @@ TEST(Vzljot, SystemsNumbersParamsAndLastReadings) {
   EXPECT_THROW(c9.decoder->ReportWriteColumnsSelected(&empty, &c9.report), EAbstractError);
 
   TReportErrors errors;
-  auto situations = AnswerPacket([](TMemoryStream &b) {
-    b.WriteInteger(0);
-    b.WriteInteger(1);
-    b.WriteText(At(5, 3, 2024, 3, 15));
-    b.WriteText(QStringLiteral("12"));
-    b.WriteText(QStringLiteral("Отсутствие питания"));
+  auto situations = AnswerPacket([](TAnswer &b) {
+    b.Integer(0);
+    b.Integer(1);
+    b.Text(At(5, 3, 2024, 3, 15));
+    b.Text(QStringLiteral("12"));
+    b.Text(QStringLiteral("Отсутствие питания"));
   });
   ASSERT_TRUE(c9.decoder->ReportReadErrors(situations.get(), &errors));
   ASSERT_EQ(errors.Columns.size(), 3u);
