@@ -1,6 +1,7 @@
 // Writes the answers of the family fixtures as seeds of fuzz_decoder, in its
 // input layout: reader and report type, the meter's code, the answer's buffer.
 // Usage: fuzz_decoder_seeds <fixtures folder> <corpus folder>
+#include "proto/Commands.h"
 #include "support/FamilyFixtures.h"
 
 #include <QDir>
@@ -18,7 +19,8 @@ int main(int argc, char **argv) {
   const QString root = QString::fromLocal8Bit(argv[1]);
   const QDir out(QString::fromLocal8Bit(argv[2]));
   // The reader fuzz_decoder runs for each answer.
-  const std::map<quint16, quint8> readers = {{1302, 0}, {1301, 1}, {1305, 3}, {1304, 4}, {1402, 6}};
+  const std::map<quint16, quint8> readers = {
+      {cmdReportData, 0}, {cmdReportUnits, 1}, {cmdReportLastData, 3}, {cmdReportParams, 4}, {cmdColumns, 6}};
   int written = 0;
   for (const QString &path : FamilyFixtureFiles(root)) {
     TFamilyFixture f;

@@ -27,11 +27,11 @@ struct TSession : TDriverSession {
 
 // A directory answer: count, then records of text fields.
 TServerStep Records(quint16 command, const std::vector<QStringList> &records) {
-  return Answer(command, [&](TMemoryStream &b) {
-    b.WriteInteger(static_cast<qint32>(records.size()));
+  return Answer(command, [&](TAnswer &b) {
+    b.Integer(static_cast<qint32>(records.size()));
     for (const QStringList &r : records)
       for (const QString &f : r)
-        b.WriteText(f);
+        b.Text(f);
   });
 }
 
@@ -151,26 +151,26 @@ TEST(DriverSession, PromosRingDownloadAndSafeNames) {
   TSession s(peer.Address());
   const double stamp = EncodeDateTime(2024, 3, 1, 12);
   auto list = [&](const QString &name3) {
-    return Answer(1003, [&](TMemoryStream &b) {
-      b.WriteInteger(0);
-      b.WriteInteger(3);
+    return Answer(1003, [&](TAnswer &b) {
+      b.Integer(0);
+      b.Integer(3);
       const QStringList promos[] = {{QStringLiteral("3"), name3, QStringLiteral("5")},
                                     {QStringLiteral("1"), QStringLiteral("a.png"), QStringLiteral("0")},
                                     {QStringLiteral("2"), QStringLiteral("b.png"), QStringLiteral("7")}};
       for (const QStringList &p : promos) {
         for (const QString &f : p)
-          b.WriteText(f);
-        b.WriteText(DateTimeToStr(stamp));
+          b.Text(f);
+        b.Text(DateTimeToStr(stamp));
       }
     });
   };
   auto files = [](const QStringList &names) {
-    return Answer(1004, [names](TMemoryStream &b) {
+    return Answer(1004, [names](TAnswer &b) {
       for (const QString &n : names) {
-        b.WriteText(n);
+        b.Text(n);
         QByteArray bytes = n.toUtf8() + "-bytes";
-        b.WriteInteger(static_cast<qint32>(bytes.size()));
-        b.Write(bytes);
+        b.Integer(static_cast<qint32>(bytes.size()));
+        b.Bytes(bytes);
       }
     });
   };
@@ -328,7 +328,7 @@ TEST(DriverDirectory, EdgeCasesFromAScriptedPeer) {
   // A count the answer cannot hold is refused before anything is allocated.
   TSession t(peer.Address());
   std::vector<TServerStep> bad = LoginSteps();
-  bad.push_back(Answer(1105, [](TMemoryStream &b) { b.WriteInteger(0x7FFFFFFF); }));
+  bad.push_back(Answer(1105, [](TAnswer &b) { b.Integer(0x7FFFFFFF); }));
   peer.Script(bad);
   ASSERT_TRUE(t.Connect());
   TServiceProviders providers;

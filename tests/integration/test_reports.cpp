@@ -26,22 +26,22 @@ struct TSession : TDriverSession {
 
 
 TServerStep Table(const QStringList &header, const std::vector<QStringList> &rows) {
-  return Answer(1302, [=](TMemoryStream &b) {
-    b.WriteInteger(static_cast<qint32>(header.size()));
-    b.WriteInteger(static_cast<qint32>(rows.size() + 1));
+  return Answer(1302, [=](TAnswer &b) {
+    b.Integer(static_cast<qint32>(header.size()));
+    b.Integer(static_cast<qint32>(rows.size() + 1));
     for (const QString &h : header)
-      b.WriteText(h);
+      b.Text(h);
     for (const QStringList &r : rows)
       for (const QString &c : r)
-        b.WriteText(c);
+        b.Text(c);
   });
 }
 TServerStep Counted(quint16 command, qint32 n, const QStringList &texts) {
-  return Answer(command, [=](TMemoryStream &b) {
-    b.WriteInteger(n);
-    b.WriteInteger(n);
+  return Answer(command, [=](TAnswer &b) {
+    b.Integer(n);
+    b.Integer(n);
     for (const QString &t : texts)
-      b.WriteText(t);
+      b.Text(t);
   });
 }
 
@@ -190,11 +190,11 @@ TEST(ReportRequests, AbnormalSituationsLatestReadingsParamsAndTemperature) {
   TScripted t({Counted(1303, 0, {}), Counted(1303, 0, {}), Counted(1303, 0, {}),
                Table({QStringLiteral("Дата"), QStringLiteral("Wтс")},
                      {{QStringLiteral("29.02.2024 00:00:00"), QStringLiteral("1")}, {QStringLiteral("31.03.2024 00:00:00"), QStringLiteral("2")}}),
-               Answer(1314, [](TMemoryStream &) {}),
-               Answer(1306, [](TMemoryStream &b) {
-                 b.WriteInteger(0);
+               Answer(1314, [](TAnswer &) {}),
+               Answer(1306, [](TAnswer &b) {
+                 b.Integer(0);
                  for (const char *v : {"3", "60", "75", "5", "10", "ГВС"})
-                   b.WriteText(QString::fromUtf8(v));
+                   b.Text(QString::fromUtf8(v));
                })});
   TDevice d = Meter(17);
   TDeviceSystem s = System(QStringLiteral("Система 1"));
@@ -242,15 +242,15 @@ TEST(ReportRequests, AbnormalSituationsLatestReadingsParamsAndTemperature) {
 
 TEST(ReportRequests, BoundsReadSkipUnknownNamesAndWriteWithoutTheDateColumn) {
   auto bounds = [](const std::vector<QStringList> &entries) {
-    return Answer(1501, [=](TMemoryStream &b) {
-      b.WriteInteger(static_cast<qint32>(entries.size()));
+    return Answer(1501, [=](TAnswer &b) {
+      b.Integer(static_cast<qint32>(entries.size()));
       for (const QStringList &e : entries)
         for (const QString &s : e)
-          b.WriteText(s);
+          b.Text(s);
     });
   };
   TScripted t({bounds({{"T3", "min", "1"}, {"t1", "MIN", "60.5"}, {"t1", "note"}, {"P1", "max", "0.8"}}),
-               bounds({{"t1", "min", "abc"}}), Answer(1511, [](TMemoryStream &) {}), Refuse(1511)});
+               bounds({{"t1", "min", "abc"}}), Answer(1511, [](TAnswer &) {}), Refuse(1511)});
   TDevice d = Meter(9);
   TReport r;
   r._Type = rtDaily;

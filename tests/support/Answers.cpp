@@ -1,28 +1,28 @@
 #include "support/Answers.h"
 
-QByteArray AnswerFrame(quint16 command, const std::function<void(TMemoryStream &)> &fill, quint16 sub) {
+QByteArray AnswerFrame(quint16 command, const std::function<void(TAnswer &)> &fill, quint16 sub) {
   TPacketClient p;
   p.Header.Version = 2;
-  p.Command.TypeCommand = 1;
+  p.Command.TypeCommand = ctRead;
   p.Command.Command = command;
   p.Command.SubCommand = sub;
-  auto b = std::make_shared<TMemoryStream>();
-  fill(*b);
-  p.Data.push_back(TData::Buff(b));
+  TAnswer answer;
+  fill(answer);
+  p.Data.push_back(TData::Buff(std::make_shared<TMemoryStream>(answer.Take())));
   TMemoryStream out;
   p.Pack(&out);
   return out.Data();
 }
 
-TServerStep Answer(quint16 command, const std::function<void(TMemoryStream &)> &fill) {
+TServerStep Answer(quint16 command, const std::function<void(TAnswer &)> &fill) {
   return {TServerStep::Answer, AnswerFrame(command, fill)};
 }
 
 TServerStep Refuse(quint16 command) {
-  return {TServerStep::Answer, AnswerFrame(command, [](TMemoryStream &) {}, 1)};
+  return {TServerStep::Answer, AnswerFrame(command, [](TAnswer &) {}, scRefused)};
 }
 
 std::vector<TServerStep> LoginSteps() {
-  return {Answer(1, [](TMemoryStream &b) { b.WriteWideText(QStringLiteral("abc")); }),
-          Answer(2, [](TMemoryStream &b) { b.WriteInteger(77); })};
+  return {Answer(cmdChallenge, [](TAnswer &b) { b.WideText(QStringLiteral("abc")); }),
+          Answer(cmdLogin, [](TAnswer &b) { b.Integer(77); })};
 }

@@ -1,7 +1,8 @@
 #include "support/FamilyFixtures.h"
 
 #include "core/FormatSettings.h"
-#include "core/Stream.h"
+#include "proto/AnswerWriter.h"
+#include "proto/Commands.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -167,14 +168,14 @@ struct TParser {
   }
 };
 
-void WriteTable(TMemoryStream &b, const TFixtureTable &t) {
-  b.WriteInteger(static_cast<qint32>(t.Header.size()));
-  b.WriteInteger(static_cast<qint32>(t.Rows.size() + 1));
+void WriteTable(TAnswer &b, const TFixtureTable &t) {
+  b.Integer(static_cast<qint32>(t.Header.size()));
+  b.Integer(static_cast<qint32>(t.Rows.size() + 1));
   for (const QString &h : t.Header)
-    b.WriteText(h);
+    b.Text(h);
   for (const QStringList &row : t.Rows)
     for (const QString &cell : row)
-      b.WriteText(cell);
+      b.Text(cell);
 }
 
 } // namespace
@@ -209,37 +210,35 @@ bool LoadFamilyFixture(const QString &path, TFamilyFixture &fixture, QString &er
 
 // Every answer of a fixture is written here, in the layouts the server uses.
 QByteArray FixtureAnswer(const TFamilyFixture &f, quint16 command) {
-  TMemoryStream b;
+  TAnswer b;
   switch (command) {
-  case 1302:
+  case cmdReportData:
     WriteTable(b, f.Data);
     break;
-  case 1301:
+  case cmdReportUnits:
     // An unused count, then the pairs' count and the pairs.
-    b.WriteInteger(static_cast<qint32>(f.Units.size()));
-    b.WriteInteger(static_cast<qint32>(f.Units.size()));
-    for (const auto &[n, unit] : f.Units) {
-      b.WriteText(n);
-      b.WriteText(unit);
-    }
+    b.Integer(static_cast<qint32>(f.Units.size()));
+    b.Integer(static_cast<qint32>(f.Units.size()));
+    for (const auto &[n, unit] : f.Units)
+      b.Text(n).Text(unit);
     break;
-  case 1402:
+  case cmdColumns:
     if (!f.Columns)
       return {};
-    b.WriteInteger(static_cast<qint32>(f.Columns->size()));
-    b.WriteInteger(static_cast<qint32>(f.Columns->size()));
+    b.Integer(static_cast<qint32>(f.Columns->size()));
+    b.Integer(static_cast<qint32>(f.Columns->size()));
     for (const QString &c : *f.Columns)
-      b.WriteText(c);
+      b.Text(c);
     break;
-  case 1304:
+  case cmdReportParams:
     if (!f.Params)
       return {};
-    b.WriteInteger(static_cast<qint32>(f.Params->size()));
+    b.Integer(static_cast<qint32>(f.Params->size()));
     for (const QStringList &record : *f.Params)
       for (const QString &text : record)
-        b.WriteText(text);
+        b.Text(text);
     break;
-  case 1305:
+  case cmdReportLastData:
     if (!f.FirstLast)
       return {};
     WriteTable(b, *f.FirstLast);
@@ -247,17 +246,17 @@ QByteArray FixtureAnswer(const TFamilyFixture &f, quint16 command) {
   default:
     return {};
   }
-  return b.Data();
+  return b.Take();
 }
 
 std::vector<quint16> FixtureCommands(const TFamilyFixture &f) {
-  std::vector<quint16> out = {1302, 1301};
+  std::vector<quint16> out = {cmdReportData, cmdReportUnits};
   if (f.Columns)
-    out.push_back(1402);
+    out.push_back(cmdColumns);
   if (f.Params)
-    out.push_back(1304);
+    out.push_back(cmdReportParams);
   if (f.FirstLast)
-    out.push_back(1305);
+    out.push_back(cmdReportLastData);
   return out;
 }
 

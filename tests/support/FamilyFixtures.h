@@ -53,7 +53,7 @@ bool LoadFamilyFixture(const QString &path, TFamilyFixture &fixture, QString &er
 // The buffer (item 0) of the answer to `command` as the server writes it;
 // empty for a command the fixture has no answer to.
 QByteArray FixtureAnswer(const TFamilyFixture &fixture, quint16 command);
-// The commands the fixture answers, 1302 first.
+// The commands the fixture answers, the data answer first.
 std::vector<quint16> FixtureCommands(const TFamilyFixture &fixture);
 
 // How the grid is written in a fixture: a column as "name [unit]" with

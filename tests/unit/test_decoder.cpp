@@ -84,10 +84,10 @@ TEST(DecoderBase, ReadsTheTableAndRefusesImpossibleCounts) {
   EXPECT_TRUE(r.Source.empty());
 
   auto counts = [](qint32 c, qint32 rows) {
-    return AnswerPacket([&](TMemoryStream &b) {
-      b.WriteInteger(c);
-      b.WriteInteger(rows);
-      b.WriteText(QStringLiteral("Дата"));
+    return AnswerPacket([&](TAnswer &b) {
+      b.Integer(c);
+      b.Integer(rows);
+      b.Text(QStringLiteral("Дата"));
     });
   };
   for (auto [c, rows] : {std::pair{1, 0}, {0, 1}, {-1, 2}, {1, 0x7FFFFFFF}, {0x7FFFFFFF, 0x7FFFFFFF}}) {
@@ -110,9 +110,9 @@ TEST(DecoderBase, UnitsMatchNamesExactlyAndShowEveryColumn) {
   EXPECT_EQ(r.Columns[2].Value, QString()) << "names compare case-sensitively";
   for (const TReportColumn &c : r.Columns)
     EXPECT_TRUE(c.Show);
-  auto huge = AnswerPacket([](TMemoryStream &b) {
-    b.WriteInteger(0);
-    b.WriteInteger(1 << 30);
+  auto huge = AnswerPacket([](TAnswer &b) {
+    b.Integer(0);
+    b.Integer(1 << 30);
   });
   EXPECT_FALSE(d.ReportReadUnits(huge.get(), &r));
 }
@@ -182,12 +182,12 @@ TEST(DecoderBase, AbnormalSituationsGroupByDayInArrivalOrder) {
   TReportErrors e;
   e.Columns = Cols({QStringLiteral("Дата"), QStringLiteral("Код"), QStringLiteral("Текст ошибки")});
   auto answer = [](const std::vector<QStringList> &rows) {
-    return AnswerPacket([&](TMemoryStream &b) {
-      b.WriteInteger(7);
-      b.WriteInteger(static_cast<qint32>(rows.size()));
+    return AnswerPacket([&](TAnswer &b) {
+      b.Integer(7);
+      b.Integer(static_cast<qint32>(rows.size()));
       for (const QStringList &r : rows)
         for (const QString &s : r)
-          b.WriteText(s);
+          b.Text(s);
     });
   };
   auto none = answer({});
@@ -205,14 +205,14 @@ TEST(DecoderBase, AbnormalSituationsGroupByDayInArrivalOrder) {
   EXPECT_TRUE(SameSecond(e.Items[0].Day, EncodeDateTime(2024, 3, 5, 3, 15))) << "the day keeps the row's time";
   EXPECT_EQ(e.Items[0].Items[1].Strings, (QStringList{QStringLiteral("---"), QStringLiteral("Нет питания")}));
 
-  auto lying = AnswerPacket([](TMemoryStream &b) {
-    b.WriteInteger(0);
-    b.WriteInteger(1000);
+  auto lying = AnswerPacket([](TAnswer &b) {
+    b.Integer(0);
+    b.Integer(1000);
   });
   EXPECT_FALSE(d.ReportReadErrors(lying.get(), &e));
-  auto negative = AnswerPacket([](TMemoryStream &b) {
-    b.WriteInteger(0);
-    b.WriteInteger(-3);
+  auto negative = AnswerPacket([](TAnswer &b) {
+    b.Integer(0);
+    b.Integer(-3);
   });
   EXPECT_FALSE(d.ReportReadErrors(negative.get(), &e));
 }
@@ -230,21 +230,21 @@ TEST(DecoderBase, LastReadingTemperatureAndColumnChoice) {
   ASSERT_TRUE(d.ReadFirstAndLast(firstLast.get(), &r)) << "a missing second row leaves the latest reading empty";
   EXPECT_EQ(r.FirstData.Strings, QStringList{QStringLiteral("7")});
   EXPECT_EQ(r.LastData.Strings, QStringList{QString()});
-  auto lowestRowCount = AnswerPacket([](TMemoryStream &b) {
-    b.WriteInteger(1);
-    b.WriteInteger(std::numeric_limits<qint32>::min());
-    b.WriteText(QStringLiteral("Дата"));
+  auto lowestRowCount = AnswerPacket([](TAnswer &b) {
+    b.Integer(1);
+    b.Integer(std::numeric_limits<qint32>::min());
+    b.Text(QStringLiteral("Дата"));
   });
   EXPECT_TRUE(d.ReadFirstAndLast(lowestRowCount.get(), &r)) << "no rows, no overflow";
   EXPECT_EQ(r.FirstData.Strings, QStringList{});
 
-  auto temp = AnswerPacket([](TMemoryStream &b) {
-    b.WriteInteger(1);
+  auto temp = AnswerPacket([](TAnswer &b) {
+    b.Integer(1);
     for (const QString &s : {At(5, 3, 2024, 1), QStringLiteral("-12.5"), QStringLiteral("abc"), QStringLiteral("80")})
-      b.WriteText(s);
+      b.Text(s);
     for (const char *s : {"3", "60", "75", "5", "x"})
-      b.WriteText(QString::fromLatin1(s));
-    b.WriteText(QStringLiteral("ГВС с циркуляцией"));
+      b.Text(QString::fromLatin1(s));
+    b.Text(QStringLiteral("ГВС с циркуляцией"));
   });
   ASSERT_TRUE(d.ReportReadTemperature(temp.get(), &r));
   ASSERT_EQ(r.Temperature.size(), 1u);
@@ -256,11 +256,11 @@ TEST(DecoderBase, LastReadingTemperatureAndColumnChoice) {
 
   r.Columns = Cols({QStringLiteral("Дата"), QStringLiteral("Q1"), QStringLiteral("T1"), QStringLiteral("T2")});
   r.Columns[0].Show = true;
-  auto chosen = AnswerPacket([](TMemoryStream &b) {
-    b.WriteInteger(0);
-    b.WriteInteger(2);
-    b.WriteText(QStringLiteral("T1"));
-    b.WriteText(QStringLiteral("T2"));
+  auto chosen = AnswerPacket([](TAnswer &b) {
+    b.Integer(0);
+    b.Integer(2);
+    b.Text(QStringLiteral("T1"));
+    b.Text(QStringLiteral("T2"));
   });
   ASSERT_TRUE(d.ReadColumnsList(chosen.get(), &r));
   EXPECT_TRUE(r.Columns[0].Show);
@@ -281,13 +281,13 @@ TEST(DecoderBase, LastReadingTemperatureAndColumnChoice) {
 TEST(DecoderBase, TypedSystemListAndSystemNumber) {
   TPlain d(nullptr, nullptr);
   TDeviceSystems s;
-  auto p = AnswerPacket([](TMemoryStream &b) {
-    b.WriteInteger(2);
+  auto p = AnswerPacket([](TAnswer &b) {
+    b.Integer(2);
     for (const char *t : {"Система 1", "Отопление", "Система 2", "ГВС"})
-      b.WriteText(QString::fromUtf8(t));
-    b.WriteInteger(2);
+      b.Text(QString::fromUtf8(t));
+    b.Integer(2);
     for (const char *t : {"Система 2", "ГВС циркуляция", "Система 9", "чужая"})
-      b.WriteText(QString::fromUtf8(t));
+      b.Text(QString::fromUtf8(t));
   });
   ASSERT_TRUE(d.ReadTypedSystems(p.get(), &s));
   ASSERT_EQ(s.Items.size(), 2u);

@@ -3,6 +3,7 @@
 // buffer a server would send.
 #include "core/FormatSettings.h"
 #include "core/Types.h"
+#include "proto/AnswerWriter.h"
 #include "proto/ParseClient.h"
 #include "supported/Supported.h"
 
@@ -12,35 +13,35 @@
 
 using TAnswerPacket = std::unique_ptr<TPacketClient>;
 
-inline TAnswerPacket AnswerPacket(const std::function<void(TMemoryStream &)> &fill) {
+inline TAnswerPacket AnswerPacket(const std::function<void(TAnswer &)> &fill) {
   auto p = std::make_unique<TPacketClient>();
-  auto b = std::make_shared<TMemoryStream>();
-  fill(*b);
-  p->Data.push_back(TData::Buff(b));
+  TAnswer answer;
+  fill(answer);
+  p->Data.push_back(TData::Buff(std::make_shared<TMemoryStream>(answer.Take())));
   return p;
 }
 
 // The report table layout: C, R (header included), header texts, rows.
 inline TAnswerPacket TableAnswer(const QStringList &header, const std::vector<QStringList> &rows) {
-  return AnswerPacket([&](TMemoryStream &b) {
-    b.WriteInteger(static_cast<qint32>(header.size()));
-    b.WriteInteger(static_cast<qint32>(rows.size() + 1));
+  return AnswerPacket([&](TAnswer &b) {
+    b.Integer(static_cast<qint32>(header.size()));
+    b.Integer(static_cast<qint32>(rows.size() + 1));
     for (const QString &h : header)
-      b.WriteText(h);
+      b.Text(h);
     for (const QStringList &r : rows)
       for (const QString &cell : r)
-        b.WriteText(cell);
+        b.Text(cell);
   });
 }
 
 // The units layout: an ignored count, N, N pairs.
 inline TAnswerPacket UnitsAnswer(const std::vector<std::pair<QString, QString>> &pairs) {
-  return AnswerPacket([&](TMemoryStream &b) {
-    b.WriteInteger(static_cast<qint32>(pairs.size()));
-    b.WriteInteger(static_cast<qint32>(pairs.size()));
+  return AnswerPacket([&](TAnswer &b) {
+    b.Integer(static_cast<qint32>(pairs.size()));
+    b.Integer(static_cast<qint32>(pairs.size()));
     for (const auto &[name, unit] : pairs) {
-      b.WriteText(name);
-      b.WriteText(unit);
+      b.Text(name);
+      b.Text(unit);
     }
   });
 }

@@ -26,12 +26,12 @@ TEST(Vzljot, NoColumnChoiceAndNoParametersWithoutASystem) {
 
 TEST(Vzljot, AbnormalSituationsHaveFixedColumns) {
   TReportErrors errors;
-  auto situations = AnswerPacket([](TMemoryStream &b) {
-    b.WriteInteger(0);
-    b.WriteInteger(1);
-    b.WriteText(At(5, 3, 2024, 3, 15));
-    b.WriteText(QStringLiteral("12"));
-    b.WriteText(QStringLiteral("Отсутствие питания"));
+  auto situations = AnswerPacket([](TAnswer &b) {
+    b.Integer(0);
+    b.Integer(1);
+    b.Text(At(5, 3, 2024, 3, 15));
+    b.Text(QStringLiteral("12"));
+    b.Text(QStringLiteral("Отсутствие питания"));
   });
   ASSERT_TRUE(Decoder(9)->ReportReadErrors(situations.get(), &errors));
   ASSERT_EQ(errors.Columns.size(), 3u);

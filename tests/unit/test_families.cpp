@@ -4,6 +4,7 @@
 #include "core/FormatSettings.h"
 #include "core/Types.h"
 #include "driver/DriverClient.h"
+#include "proto/Commands.h"
 #include "proto/ParseClient.h"
 #include "supported/Supported.h"
 #include "support/FamilyFixtures.h"
@@ -132,10 +133,10 @@ TEST_P(FamilyFixture, DecodesToTheExpectedGrid) {
   QString fromText, toText;
   TPeriods().ReportPeriod(f.Code, f.Type, f.From, f.To, false, &report, fromText, toText);
 
-  ASSERT_TRUE(decoder->ReportReadData(Answer(f, 1302).get(), &report));
-  ASSERT_TRUE(decoder->ReportReadUnits(Answer(f, 1301).get(), &report));
+  ASSERT_TRUE(decoder->ReportReadData(Answer(f, cmdReportData).get(), &report));
+  ASSERT_TRUE(decoder->ReportReadUnits(Answer(f, cmdReportUnits).get(), &report));
   if (f.Columns)
-    decoder->ReportReadColumnsSelected(Answer(f, 1402).get(), &report);
+    decoder->ReportReadColumnsSelected(Answer(f, cmdColumns).get(), &report);
   ASSERT_TRUE(decoder->ReportPrepare(&report));
   ASSERT_TRUE(decoder->ReportConversion(&report));
 
@@ -151,7 +152,7 @@ TEST_P(FamilyFixture, DecodesToTheExpectedGrid) {
   if (f.Params) {
     // As GetReportParams: the system carries its number.
     system.Number = number;
-    ASSERT_TRUE(decoder->ReportReadParams(Answer(f, 1304).get(), &report));
+    ASSERT_TRUE(decoder->ReportReadParams(Answer(f, cmdReportParams).get(), &report));
     std::vector<QStringList> got;
     for (const TReportParam &p : report.Params) {
       QStringList fields;
@@ -171,7 +172,7 @@ TEST_P(FamilyFixture, DecodesToTheExpectedGrid) {
     TReport readings;
     readings.Device = &device;
     readings.System = &system;
-    const bool read = decoder->ReportReadDataLast(Answer(f, 1305).get(), &readings);
+    const bool read = decoder->ReportReadDataLast(Answer(f, cmdReportLastData).get(), &readings);
     if (f.FirstLastFails) {
       EXPECT_FALSE(read) << file << ": the first and last readings should be refused";
     } else {
