@@ -1,6 +1,7 @@
 #include "driver/DriverClient.h"
 
 #include "core/FormatSettings.h"
+#include "proto/Commands.h"
 #include "proto/ParseClient.h"
 
 #include <QHash>
@@ -53,7 +54,7 @@ struct TFields {
 TMemoryStream *TDriverClient::DirectoryRequest(TPacketClient &packet, quint16 command, int fieldsPerRecord,
                                                qint32 &count) {
   count = 0;
-  if (!Request(packet, 1, command))
+  if (!Request(packet, ctRead, command))
     return nullptr;
   TMemoryStream &b = AnswerBuffer(packet);
   count = b.ReadInteger();
@@ -71,7 +72,7 @@ bool TDriverClient::GetDevicesSystems(TDevicesSystems *systems) {
   return Run([&] {
     TPacketClient packet;
     qint32 n = 0;
-    TMemoryStream *b = DirectoryRequest(packet, 1203, 3, n);
+    TMemoryStream *b = DirectoryRequest(packet, cmdSystems, 3, n);
     if (!b)
       return false;
     TFields f{*this, *b};
@@ -101,7 +102,7 @@ bool TDriverClient::GetPulseChannels(TPulseChannels *channels) {
   return Run([&] {
     TPacketClient packet;
     qint32 n = 0;
-    TMemoryStream *b = DirectoryRequest(packet, 1204, 14, n);
+    TMemoryStream *b = DirectoryRequest(packet, cmdPulseChannels, 14, n);
     if (!b)
       return false;
     TFields f{*this, *b};
@@ -139,7 +140,7 @@ bool TDriverClient::GetDevicesList(TDevices *devices) {
   return Run([&] {
     TPacketClient packet;
     qint32 n = 0;
-    TMemoryStream *b = DirectoryRequest(packet, 1201, 12, n);
+    TMemoryStream *b = DirectoryRequest(packet, cmdDevices, 12, n);
     if (!b)
       return false;
     // The last systems entry of a device wins; channels keep their order.
@@ -191,7 +192,7 @@ bool TDriverClient::GetTerminalsList(TTerminals *terminals) {
   return Run([&] {
     TPacketClient packet;
     qint32 n = 0;
-    TMemoryStream *b = DirectoryRequest(packet, 1101, 18, n);
+    TMemoryStream *b = DirectoryRequest(packet, cmdTerminals, 18, n);
     if (!b)
       return false;
     QHash<qint32, std::vector<TDevice *>> devicesByTerminal;
@@ -253,7 +254,7 @@ bool TDriverClient::GetTerminalsAddress(TAddress *address) {
   return Run([&] {
     TPacketClient packet;
     qint32 n = 0;
-    TMemoryStream *b = DirectoryRequest(packet, 1104, 6, n);
+    TMemoryStream *b = DirectoryRequest(packet, cmdAddresses, 6, n);
     if (!b)
       return false;
     TFields f{*this, *b};
@@ -277,7 +278,7 @@ bool TDriverClient::GetTerminalsProviders(TServiceProviders *providers) {
   return Run([&] {
     TPacketClient packet;
     qint32 n = 0;
-    TMemoryStream *b = DirectoryRequest(packet, 1105, 4, n);
+    TMemoryStream *b = DirectoryRequest(packet, cmdProviders, 4, n);
     if (!b)
       return false;
     TFields f{*this, *b};
@@ -312,7 +313,7 @@ bool TDriverClient::GetTerminalsGroupsObjects(TGroupObjects *groups) {
   bool ok = Run([&] {
     TPacketClient packet;
     qint32 n = 0;
-    TMemoryStream *b = DirectoryRequest(packet, 1106, 3, n);
+    TMemoryStream *b = DirectoryRequest(packet, cmdObjectGroups, 3, n);
     if (!b)
       return false;
     TFields f{*this, *b};
@@ -339,7 +340,7 @@ bool TDriverClient::GetTerminalsPing(TTerminals *terminals) {
   return Run([&] {
     TPacketClient packet;
     qint32 n = 0;
-    TMemoryStream *b = DirectoryRequest(packet, 1103, 5, n);
+    TMemoryStream *b = DirectoryRequest(packet, cmdTerminalsPing, 5, n);
     if (!b)
       return false;
     QHash<qint32, TTerminal *> byRID;
