@@ -1,5 +1,6 @@
 // Packing and unpacking a packet that carries a 1 MiB buffer, beside a plain
 // memcpy of the same bytes. Goal: each within 4x of memcpy.
+#include "proto/Commands.h"
 #include "proto/ParseClient.h"
 
 #include <benchmark/benchmark.h>
@@ -28,8 +29,8 @@ const QByteArray &payload() {
 void fill(TPacketClient &p) {
   p.Header.Version = 2;
   p.Header.ID = 123456;
-  p.Command.TypeCommand = 1;
-  p.Command.Command = 1301;
+  p.Command.TypeCommand = ctRead;
+  p.Command.Command = cmdReportUnits;
   p.Data.push_back(TData::Buff(std::make_shared<TMemoryStream>(payload())));
 }
 

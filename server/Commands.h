@@ -10,6 +10,7 @@
 
 #include "core/Stream.h"
 #include "proto/AnswerWriter.h"
+#include "proto/Commands.h"
 #include "proto/ParseClient.h"
 
 #include <QByteArray>
@@ -73,7 +74,7 @@ struct TRequest {
 using THandler = std::function<TReply(TRequest &)>;
 
 struct TCommandSpec {
-  quint8 Type = 1;
+  quint8 Type = ctRead;
   quint16 Command = 0;
   QString Name;                  // for the log
   std::vector<TDataType> Items;  // the request items, exactly

@@ -146,12 +146,12 @@ void RegisterDirectoryCommands(TCommandTable &t) {
       return TReply::Answer(r.Ctx.CachedAnswer(command, [&] { return build(r.Ctx.Network); }));
     };
   };
-  t.Add({1, 1201, QStringLiteral("devices"), {}, true, cached(1201, Devices)});
-  t.Add({1, 1203, QStringLiteral("systems"), {}, true, cached(1203, Systems)});
-  t.Add({1, 1204, QStringLiteral("pulse channels"), {}, true, cached(1204, PulseChannels)});
-  t.Add({1, 1101, QStringLiteral("terminals"), {}, true, cached(1101, Terminals)});
-  t.Add({1, 1104, QStringLiteral("addresses"), {}, true, cached(1104, Addresses)});
-  t.Add({1, 1105, QStringLiteral("providers"), {}, true, cached(1105, Providers)});
-  t.Add({1, 1106, QStringLiteral("object groups"), {}, true, cached(1106, Groups)});
-  t.Add({1, 1103, QStringLiteral("pings"), {}, true, Pings});
+  t.Add({ctRead, cmdDevices, QStringLiteral("devices"), {}, true, cached(cmdDevices, Devices)});
+  t.Add({ctRead, cmdSystems, QStringLiteral("systems"), {}, true, cached(cmdSystems, Systems)});
+  t.Add({ctRead, cmdPulseChannels, QStringLiteral("pulse channels"), {}, true, cached(cmdPulseChannels, PulseChannels)});
+  t.Add({ctRead, cmdTerminals, QStringLiteral("terminals"), {}, true, cached(cmdTerminals, Terminals)});
+  t.Add({ctRead, cmdAddresses, QStringLiteral("addresses"), {}, true, cached(cmdAddresses, Addresses)});
+  t.Add({ctRead, cmdProviders, QStringLiteral("providers"), {}, true, cached(cmdProviders, Providers)});
+  t.Add({ctRead, cmdObjectGroups, QStringLiteral("object groups"), {}, true, cached(cmdObjectGroups, Groups)});
+  t.Add({ctRead, cmdTerminalsPing, QStringLiteral("pings"), {}, true, Pings});
 }

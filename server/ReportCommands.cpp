@@ -425,15 +425,15 @@ TReply Temperature(TRequest &r) {
 
 // Summary tables: one row per meter or channel, the period's consumption.
 TReply Summary(TRequest &r, int kind) {
-  TMemoryStream &b = r.Buffer(kind == 1307 ? 5 : 3);
+  TMemoryStream &b = r.Buffer(kind == cmdGeneralHeat ? 5 : 3);
   struct TRow {
     QString RID, Caption, Flag;
     double Value = 0;
   };
   std::vector<TRow> rows;
   try {
-    qint32 devices = kind == 1309 ? 0 : b.ReadInteger();
-    qint32 channels = kind == 1307 ? 0 : b.ReadInteger();
+    qint32 devices = kind == cmdGeneralWater ? 0 : b.ReadInteger();
+    qint32 channels = kind == cmdGeneralHeat ? 0 : b.ReadInteger();
     if (devices < 0 || channels < 0 || qint64(devices) + channels > b.Remaining() / 8)
       return TReply::Refuse(QStringLiteral("malformed meter list"));
     for (qint32 i = 0; i < devices; ++i) {
@@ -450,12 +450,12 @@ TReply Summary(TRequest &r, int kind) {
   for (size_t i = 0; i < rows.size(); ++i)
     rows[i].Value = 10 + 90 * Unit(rows[i].RID.toULongLong(), i, 5);
   TAnswer a;
-  if (kind == 1307) {
+  if (kind == cmdGeneralHeat) {
     a.Integer(3).Integer(static_cast<qint32>(rows.size() + 1));
     a.Text(QStringLiteral("ID")).Text(QStringLiteral("Q")).Text(QStringLiteral("M"));
     for (const TRow &row : rows)
       a.Text(row.RID).Text(QString::number(row.Value / 40, 'f', 3)).Text(QString::number(row.Value * 12, 'f', 3));
-  } else if (kind == 1309) {
+  } else if (kind == cmdGeneralWater) {
     a.Integer(3).Integer(static_cast<qint32>(rows.size() + 1));
     a.Text(QStringLiteral("ID")).Text(QStringLiteral("Канал")).Text(QStringLiteral("V"));
     for (const TRow &row : rows)
@@ -474,21 +474,21 @@ TReply Summary(TRequest &r, int kind) {
 void RegisterReportCommands(TCommandTable &t) {
   const std::vector<TDataType> s2{dtString, dtString}, s3{dtString, dtString, dtString},
       s5{dtString, dtString, dtString, dtString, dtString};
-  t.Add({1, 1301, QStringLiteral("report units"), {dtString}, true, Units});
-  t.Add({1, 1302, QStringLiteral("report data"), s5, true, Data});
-  t.Add({1, 1303, QStringLiteral("abnormal situations"), s5, true, Situations});
-  t.Add({1, 1304, QStringLiteral("meter parameters"), s2, true, Params});
-  t.Add({1, 1305, QStringLiteral("latest readings"), s5, true, LastData});
-  t.Add({1, 1306, QStringLiteral("outdoor temperature"), s3, true, Temperature});
-  t.Add({1, 1307, QStringLiteral("summary heat report"),
-         {dtString, dtString, dtString, dtString, dtString, dtBuff}, true, [](TRequest &r) { return Summary(r, 1307); }});
-  t.Add({1, 1309, QStringLiteral("summary water report"), {dtString, dtString, dtString, dtBuff}, true,
-         [](TRequest &r) { return Summary(r, 1309); }});
-  t.Add({1, 1310, QStringLiteral("summary electricity report"), {dtString, dtString, dtString, dtBuff}, true,
-         [](TRequest &r) { return Summary(r, 1310); }});
-  t.Add({2, 1314, QStringLiteral("meter parameters write"), {dtString, dtBuff}, true, StoreParams});
-  t.Add({1, 1402, QStringLiteral("report columns"), s2, true, Columns});
-  t.Add({2, 1412, QStringLiteral("report columns write"), {dtString, dtString, dtBuff}, true, StoreColumns});
-  t.Add({1, 1501, QStringLiteral("column bounds"), s2, true, Bounds});
-  t.Add({2, 1511, QStringLiteral("column bounds write"), {dtString, dtString, dtBuff}, true, StoreBounds});
+  t.Add({ctRead, cmdReportUnits, QStringLiteral("report units"), {dtString}, true, Units});
+  t.Add({ctRead, cmdReportData, QStringLiteral("report data"), s5, true, Data});
+  t.Add({ctRead, cmdReportErrors, QStringLiteral("abnormal situations"), s5, true, Situations});
+  t.Add({ctRead, cmdReportParams, QStringLiteral("meter parameters"), s2, true, Params});
+  t.Add({ctRead, cmdReportLastData, QStringLiteral("latest readings"), s5, true, LastData});
+  t.Add({ctRead, cmdReportTemperature, QStringLiteral("outdoor temperature"), s3, true, Temperature});
+  t.Add({ctRead, cmdGeneralHeat, QStringLiteral("summary heat report"),
+         {dtString, dtString, dtString, dtString, dtString, dtBuff}, true, [](TRequest &r) { return Summary(r, cmdGeneralHeat); }});
+  t.Add({ctRead, cmdGeneralWater, QStringLiteral("summary water report"), {dtString, dtString, dtString, dtBuff}, true,
+         [](TRequest &r) { return Summary(r, cmdGeneralWater); }});
+  t.Add({ctRead, cmdGeneralElectric, QStringLiteral("summary electricity report"), {dtString, dtString, dtString, dtBuff}, true,
+         [](TRequest &r) { return Summary(r, cmdGeneralElectric); }});
+  t.Add({ctWrite, cmdSetReportParams, QStringLiteral("meter parameters write"), {dtString, dtBuff}, true, StoreParams});
+  t.Add({ctRead, cmdColumns, QStringLiteral("report columns"), s2, true, Columns});
+  t.Add({ctWrite, cmdSetColumns, QStringLiteral("report columns write"), {dtString, dtString, dtBuff}, true, StoreColumns});
+  t.Add({ctRead, cmdBoundary, QStringLiteral("column bounds"), s2, true, Bounds});
+  t.Add({ctWrite, cmdSetBoundary, QStringLiteral("column bounds write"), {dtString, dtString, dtBuff}, true, StoreBounds});
 }

@@ -230,7 +230,7 @@ void TConnection::HandleFrame(const QByteArray &frame) {
   answer.Header.ID = FSession.Key;
   answer.Command.TypeCommand = type;
   answer.Command.Command = command;
-  answer.Command.SubCommand = reply.Refused ? 1 : 0;
+  answer.Command.SubCommand = reply.Refused ? scRefused : scNone;
   if (!reply.Refused && !emptyAnswer) {
     auto buff = std::make_shared<TMemoryStream>(std::move(reply.Buffer));
     answer.Data.push_back(TData::Buff(buff));

@@ -164,11 +164,11 @@ TReply LoginInfo(TRequest &r) {
 } // namespace
 
 void RegisterSessionCommands(TCommandTable &t) {
-  t.Add({1, 1, QStringLiteral("challenge"), {}, false, Challenge});
-  t.Add({1, 2, QStringLiteral("login"), {dtString, dtString}, false, Login});
-  t.Add({1, 1001, QStringLiteral("version"), {}, true, Version});
-  t.Add({1, 1002, QStringLiteral("news"), {}, true, News});
-  t.Add({1, 1003, QStringLiteral("promo list"), {}, true, PromoList});
-  t.Add({1, 1004, QStringLiteral("promo files"), {dtBuff}, true, PromoFilesCommand});
-  t.Add({1, 1005, QStringLiteral("login info"), {}, true, LoginInfo});
+  t.Add({ctRead, cmdChallenge, QStringLiteral("challenge"), {}, false, Challenge});
+  t.Add({ctRead, cmdLogin, QStringLiteral("login"), {dtString, dtString}, false, Login});
+  t.Add({ctRead, cmdVersion, QStringLiteral("version"), {}, true, Version});
+  t.Add({ctRead, cmdNews, QStringLiteral("news"), {}, true, News});
+  t.Add({ctRead, cmdPromoList, QStringLiteral("promo list"), {}, true, PromoList});
+  t.Add({ctRead, cmdPromoFiles, QStringLiteral("promo files"), {dtBuff}, true, PromoFilesCommand});
+  t.Add({ctRead, cmdLoginInfo, QStringLiteral("login info"), {}, true, LoginInfo});
 }

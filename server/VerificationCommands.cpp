@@ -91,9 +91,9 @@ void Load(TServerContext &ctx) {
 } // namespace
 
 void RegisterVerificationCommands(TCommandTable &t) {
-  t.Add({2, 1215, QStringLiteral("meter verification"), {dtString, dtString}, true,
+  t.Add({ctWrite, cmdSetDeviceVerification, QStringLiteral("meter verification"), {dtString, dtString}, true,
          [](TRequest &r) { return Store(r, kDevices); }});
-  t.Add({2, 1216, QStringLiteral("pulse meter verification"), {dtString, dtString}, true,
+  t.Add({ctWrite, cmdSetPulseDeviceVerification, QStringLiteral("pulse meter verification"), {dtString, dtString}, true,
          [](TRequest &r) { return Store(r, kPulseDevices); }});
   t.AddStateLoader(Load);
 }

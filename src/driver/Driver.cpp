@@ -2,6 +2,7 @@
 
 #include "core/FormatSettings.h"
 #include "core/Options.h"
+#include "proto/Commands.h"
 #include "proto/ParseClient.h"
 #include "proto/Proto.h"
 #include "supported/Supported.h"
@@ -80,7 +81,7 @@ bool TDriver::ExecuteCommand(TPacketClient *packet, qint32 sessionKey) {
 bool TDriver::Request(TPacketClient &packet, quint8 typeCommand, quint16 command) {
   packet.Command.TypeCommand = typeCommand;
   packet.Command.Command = command;
-  packet.Command.SubCommand = 0;
+  packet.Command.SubCommand = scNone;
   return ExecuteCommand(&packet, FLogin.SessionKey);
 }
 
@@ -183,9 +184,9 @@ bool TDriver::DoLogin(TOptions *options, const QString &password) {
     }
 
     TPacketClient packet;
-    packet.Command.TypeCommand = 1;
-    packet.Command.Command = 1;
-    packet.Command.SubCommand = 0;
+    packet.Command.TypeCommand = ctRead;
+    packet.Command.Command = cmdChallenge;
+    packet.Command.SubCommand = scNone;
     if (!ExecuteCommand(&packet, 0))
       return false;
     TMemoryStream *buffer = packet.Buffer(0);
@@ -197,8 +198,8 @@ bool TDriver::DoLogin(TOptions *options, const QString &password) {
     QString response = PasswordDigest(password + challenge);
 
     packet.Clear();
-    packet.Command.TypeCommand = 1;
-    packet.Command.Command = 2;
+    packet.Command.TypeCommand = ctRead;
+    packet.Command.Command = cmdLogin;
     packet.Data.push_back(TData::String(response));
     packet.Data.push_back(TData::String(user.Login));
     TMemoryStream *key = nullptr;
@@ -218,7 +219,7 @@ bool TDriver::GetVersion(TVersionInfo *versionInfo) {
   *versionInfo = TVersionInfo();
   return Run([&] {
     TPacketClient packet;
-    if (!Request(packet, 1, 1001))
+    if (!Request(packet, ctRead, cmdVersion))
       return false;
     TMemoryStream &b = AnswerBuffer(packet);
     versionInfo->DateTime = StrToDateTime(ReadText(&b));
@@ -237,7 +238,7 @@ bool TDriver::GetNews(TMessages *messages) {
   messages->Items.clear();
   return Run([&] {
     TPacketClient packet;
-    if (!Request(packet, 1, 1002))
+    if (!Request(packet, ctRead, cmdNews))
       return false;
     TMemoryStream &b = AnswerBuffer(packet);
     b.ReadInteger();
@@ -284,7 +285,7 @@ bool TDriver::GetPromos(const QString &path, TPromos *promos) {
     promos->FNextPromo = nullptr;
     promos->Items.clear();
     TPacketClient packet;
-    if (!Request(packet, 1, 1003))
+    if (!Request(packet, ctRead, cmdPromoList))
       return false;
     TMemoryStream &b = AnswerBuffer(packet);
     b.ReadInteger();
@@ -329,7 +330,7 @@ bool TDriver::GetPromos(const QString &path, TPromos *promos) {
     for (TPromo *p : wanted)
       WriteText(request.get(), p->Name);
     packet.Data.push_back(TData::Buff(request));
-    if (!Request(packet, 1, 1004))
+    if (!Request(packet, ctRead, cmdPromoFiles))
       return false;
     if (wanted.empty())
       return true;
@@ -351,7 +352,7 @@ bool TDriver::GetLoginInfo() {
   FError.clear();
   return Run([&] {
     TPacketClient packet;
-    if (!Request(packet, 1, 1005))
+    if (!Request(packet, ctRead, cmdLoginInfo))
       return false;
     TMemoryStream &b = AnswerBuffer(packet);
     b.ReadInteger();

@@ -2,6 +2,7 @@
 
 #include "core/FormatSettings.h"
 #include "core/Models.h"
+#include "proto/Commands.h"
 #include "proto/ParseClient.h"
 
 #include <QHash>
@@ -41,7 +42,7 @@ struct TFields {
 TMemoryStream *TDriverClient::DirectoryRequest(TPacketClient &packet, quint16 command, int fieldsPerRecord,
                                                qint32 &count) {
   count = 0;
-  if (!Request(packet, 1, command))
+  if (!Request(packet, ctRead, command))
     return nullptr;
   TMemoryStream &b = AnswerBuffer(packet);
   count = b.ReadInteger();
@@ -59,7 +60,7 @@ bool TDriverClient::GetDevicesSystems(TDevicesSystems *systems) {
   return Run([&] {
     TPacketClient packet;
     qint32 n = 0;
-    TMemoryStream *b = DirectoryRequest(packet, 1203, 3, n);
+    TMemoryStream *b = DirectoryRequest(packet, cmdSystems, 3, n);
     if (!b)
       return false;
     TFields f{*this, *b};
@@ -89,7 +90,7 @@ bool TDriverClient::GetPulseChannels(TPulseChannels *channels) {
   return Run([&] {
     TPacketClient packet;
     qint32 n = 0;
-    TMemoryStream *b = DirectoryRequest(packet, 1204, 14, n);
+    TMemoryStream *b = DirectoryRequest(packet, cmdPulseChannels, 14, n);
     if (!b)
       return false;
     TFields f{*this, *b};
@@ -127,7 +128,7 @@ bool TDriverClient::GetDevicesList(TDevices *devices) {
   return Run([&] {
     TPacketClient packet;
     qint32 n = 0;
-    TMemoryStream *b = DirectoryRequest(packet, 1201, 12, n);
+    TMemoryStream *b = DirectoryRequest(packet, cmdDevices, 12, n);
     if (!b)
       return false;
     // The last systems entry of a device wins; channels keep their order.
@@ -179,7 +180,7 @@ bool TDriverClient::GetTerminalsList(TTerminals *terminals) {
   return Run([&] {
     TPacketClient packet;
     qint32 n = 0;
-    TMemoryStream *b = DirectoryRequest(packet, 1101, 18, n);
+    TMemoryStream *b = DirectoryRequest(packet, cmdTerminals, 18, n);
     if (!b)
       return false;
     QHash<qint32, std::vector<TDevice *>> devicesByTerminal;
@@ -241,7 +242,7 @@ bool TDriverClient::GetTerminalsAddress(TAddress *address) {
   return Run([&] {
     TPacketClient packet;
     qint32 n = 0;
-    TMemoryStream *b = DirectoryRequest(packet, 1104, 6, n);
+    TMemoryStream *b = DirectoryRequest(packet, cmdAddresses, 6, n);
     if (!b)
       return false;
     TFields f{*this, *b};
@@ -265,7 +266,7 @@ bool TDriverClient::GetTerminalsProviders(TServiceProviders *providers) {
   return Run([&] {
     TPacketClient packet;
     qint32 n = 0;
-    TMemoryStream *b = DirectoryRequest(packet, 1105, 4, n);
+    TMemoryStream *b = DirectoryRequest(packet, cmdProviders, 4, n);
     if (!b)
       return false;
     TFields f{*this, *b};
@@ -300,7 +301,7 @@ bool TDriverClient::GetTerminalsGroupsObjects(TGroupObjects *groups) {
   bool ok = Run([&] {
     TPacketClient packet;
     qint32 n = 0;
-    TMemoryStream *b = DirectoryRequest(packet, 1106, 3, n);
+    TMemoryStream *b = DirectoryRequest(packet, cmdObjectGroups, 3, n);
     if (!b)
       return false;
     TFields f{*this, *b};
@@ -327,7 +328,7 @@ bool TDriverClient::GetTerminalsPing(TTerminals *terminals) {
   return Run([&] {
     TPacketClient packet;
     qint32 n = 0;
-    TMemoryStream *b = DirectoryRequest(packet, 1103, 5, n);
+    TMemoryStream *b = DirectoryRequest(packet, cmdTerminalsPing, 5, n);
     if (!b)
       return false;
     QHash<qint32, TTerminal *> byRID;

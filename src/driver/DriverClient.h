@@ -54,9 +54,23 @@ public:
   static QString ArchiveWord(TReportType type);
 
 protected:
-  // Frees `decoder` and creates the model class of `code`; false (and
-  // LastError) for a code without one.
-  bool CreateDecoder(quint8 code, std::unique_ptr<supported::TDevice> &decoder, QString &prefix);
+  // The meter's model decoder for one command, with the word its systems
+  // are named with.
+  struct TDecoder {
+    std::unique_ptr<supported::TDevice> Model;
+    QString Prefix;
+    quint8 SystemNumber(const TDeviceSystem *system) const;
+  };
+  // The opening every decoder command shares: the argument check (as
+  // NoArguments), then the decoder of the meter's code.
+  bool OpenDecoder(bool missing, const TDevice *device, TDecoder &decoder);
+  // The decoder of `code`; false (and LastError) for a code without one.
+  bool OpenDecoder(quint8 code, TDecoder &decoder);
+  // Sends `packet` as a read of `command` and lets the decoder's `reader`
+  // fill `record` from the answer; a reader's false ends in ReaderFailed.
+  template <class R>
+  bool Read(TDecoder &decoder, TPacketClient &packet, quint16 command,
+            bool (supported::TDevice::*reader)(TPacketClient *, R *), R *record);
   // The report's period and the request's from/to texts by the period rules.
   void ReportPeriod(quint8 code, TReportType type, double from, double to, bool manyHours, TReport *report,
                     QString &fromText, QString &toText);

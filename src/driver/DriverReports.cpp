@@ -5,6 +5,7 @@
 
 #include "core/FormatSettings.h"
 #include "core/Models.h"
+#include "proto/Commands.h"
 #include "proto/ParseClient.h"
 #include "supported/Supported.h"
 
@@ -49,11 +50,27 @@ QString TDriverClient::ArchiveWord(TReportType type) {
   }
 }
 
-bool TDriverClient::CreateDecoder(quint8 code, std::unique_ptr<supported::TDevice> &decoder, QString &prefix) {
-  if (supported::CreateDecoder(code, decoder, prefix, FLogs, FClient))
+quint8 TDriverClient::TDecoder::SystemNumber(const TDeviceSystem *system) const {
+  return Model->GetSystemNumber(system, Prefix);
+}
+
+bool TDriverClient::OpenDecoder(quint8 code, TDecoder &decoder) {
+  if (supported::CreateDecoder(code, decoder.Model, decoder.Prefix, FLogs, FClient))
     return true;
   FError = QStringLiteral("Прибор с кодом типа %1 не поддерживается").arg(code);
   return false;
+}
+
+bool TDriverClient::OpenDecoder(bool missing, const TDevice *device, TDecoder &decoder) {
+  return !NoArguments(missing) && OpenDecoder(device->_Type, decoder);
+}
+
+template <class R>
+bool TDriverClient::Read(TDecoder &decoder, TPacketClient &packet, quint16 command,
+                         bool (supported::TDevice::*reader)(TPacketClient *, R *), R *record) {
+  if (!Request(packet, ctRead, command))
+    return false;
+  return (decoder.Model.get()->*reader)(&packet, record) || ReaderFailed(*decoder.Model);
 }
 
 bool TDriverClient::NoArguments(bool missing) {
@@ -115,17 +132,14 @@ bool TDriverClient::GetSystems(TDevice *device, TDeviceSystems *systems, QString
     FError = QStringLiteral("Прибор с кодом типа %1 не поддерживается").arg(device->_Type);
     return false;
   }
-  std::unique_ptr<supported::TDevice> decoder;
-  QString prefix;
-  if (!CreateDecoder(device->_Type, decoder, prefix))
+  TDecoder decoder;
+  if (!OpenDecoder(device->_Type, decoder))
     return false;
   return Run([&] {
-    caption = decoder->GetSystemsCaption();
+    caption = decoder.Model->GetSystemsCaption();
     TPacketClient packet;
     Add(packet, device->RID);
-    if (!Request(packet, 1, 1202))
-      return false;
-    return decoder->GetSystems(&packet, systems) || ReaderFailed(*decoder);
+    return Read(decoder, packet, cmdDeviceSystems, &supported::TDevice::GetSystems, systems);
   });
 }
 
@@ -138,15 +152,14 @@ bool TDriverClient::GetReport(TDevice *device, TReportType reportType, TDeviceSy
     FError = kEndBeforeStart;
     return false;
   }
-  std::unique_ptr<supported::TDevice> decoder;
-  QString prefix;
-  if (!CreateDecoder(device->_Type, decoder, prefix))
+  TDecoder decoder;
+  if (!OpenDecoder(device->_Type, decoder))
     return false;
   bool ok = Run([&] {
     report->Device = device;
     report->_Type = reportType;
     report->System = system;
-    const quint8 number = decoder->GetSystemNumber(system, prefix);
+    const quint8 number = decoder.SystemNumber(system);
     QString fromText, toText;
     ReportPeriod(device->_Type, reportType, from, to, manyHoursDay, report, fromText, toText);
     TPacketClient packet;
@@ -155,15 +168,11 @@ bool TDriverClient::GetReport(TDevice *device, TReportType reportType, TDeviceSy
     Add(packet, ReportWord(reportType));
     Add(packet, fromText);
     Add(packet, toText);
-    if (!Request(packet, 1, 1302))
+    if (!Read(decoder, packet, cmdReportData, &supported::TDevice::ReportReadData, report))
       return false;
-    if (!decoder->ReportReadData(&packet, report))
-      return ReaderFailed(*decoder);
     packet.Clear();
     Add(packet, device->RID);
-    if (!Request(packet, 1, 1301))
-      return false;
-    return decoder->ReportReadUnits(&packet, report) || ReaderFailed(*decoder);
+    return Read(decoder, packet, cmdReportUnits, &supported::TDevice::ReportReadUnits, report);
   });
   if (!ok)
     return false;
@@ -171,8 +180,8 @@ bool TDriverClient::GetReport(TDevice *device, TReportType reportType, TDeviceSy
   GetColumns(device, system, report);
   FError.clear();
   return Run([&] {
-    if (!decoder->ReportPrepare(report) || !decoder->ReportConversion(report))
-      return ReaderFailed(*decoder);
+    if (!decoder.Model->ReportPrepare(report) || !decoder.Model->ReportConversion(report))
+      return ReaderFailed(*decoder.Model);
     return true;
   });
 }
@@ -184,11 +193,8 @@ bool TDriverClient::GetReportForAnalysis(TDevice *device, TReportType, TDeviceSy
 
 bool TDriverClient::GetErrors(TDevice *device, TReportType reportType, TDeviceSystem *system, double from, double,
                               TReportErrors *errors) {
-  if (NoArguments(!device || !errors || !system || reportType == rtNone))
-    return false;
-  std::unique_ptr<supported::TDevice> decoder;
-  QString prefix;
-  if (!CreateDecoder(device->_Type, decoder, prefix))
+  TDecoder decoder;
+  if (!OpenDecoder(!device || !errors || !system || reportType == rtNone, device, decoder))
     return false;
   return Run([&] {
     errors->Device = device;
@@ -211,23 +217,18 @@ bool TDriverClient::GetErrors(TDevice *device, TReportType reportType, TDeviceSy
     TPacketClient packet;
     Add(packet, device->RID);
     Add(packet, QStringLiteral("Часовой"));
-    Add(packet, decoder->GetSystemNumber(system, prefix));
+    Add(packet, decoder.SystemNumber(system));
     Add(packet, fromText);
     Add(packet, toText);
-    if (!Request(packet, 1, 1303))
-      return false;
-    return decoder->ReportReadErrors(&packet, errors) || ReaderFailed(*decoder);
+    return Read(decoder, packet, cmdReportErrors, &supported::TDevice::ReportReadErrors, errors);
   });
 }
 
 bool TDriverClient::GetLastReportData(TReport *report) {
-  if (NoArguments(!report || !report->Device || !report->System))
+  TDecoder decoder;
+  if (!OpenDecoder(!report || !report->Device || !report->System, report ? report->Device : nullptr, decoder))
     return false;
   TDevice *device = report->Device;
-  std::unique_ptr<supported::TDevice> decoder;
-  QString prefix;
-  if (!CreateDecoder(device->_Type, decoder, prefix))
-    return false;
   return Run([&] {
     const TModel &model = ModelOf(device->_Type);
     const QString &word = model.LastDataWord;
@@ -247,31 +248,24 @@ bool TDriverClient::GetLastReportData(TReport *report) {
     }
     TPacketClient packet;
     Add(packet, device->RID);
-    Add(packet, decoder->GetSystemNumber(report->System, prefix));
+    Add(packet, decoder.SystemNumber(report->System));
     Add(packet, word);
     Add(packet, fromText);
     Add(packet, toText);
-    if (!Request(packet, 1, 1305))
-      return false;
-    return decoder->ReportReadDataLast(&packet, report) || ReaderFailed(*decoder);
+    return Read(decoder, packet, cmdReportLastData, &supported::TDevice::ReportReadDataLast, report);
   });
 }
 
 bool TDriverClient::GetReportParams(TReport *report) {
-  if (NoArguments(!report || !report->Device || !report->System))
-    return false;
-  std::unique_ptr<supported::TDevice> decoder;
-  QString prefix;
-  if (!CreateDecoder(report->Device->_Type, decoder, prefix))
+  TDecoder decoder;
+  if (!OpenDecoder(!report || !report->Device || !report->System, report ? report->Device : nullptr, decoder))
     return false;
   return Run([&] {
-    report->System->Number = decoder->GetSystemNumber(report->System, prefix);
+    report->System->Number = decoder.SystemNumber(report->System);
     TPacketClient packet;
     Add(packet, report->Device->RID);
     Add(packet, report->System->Number);
-    if (!Request(packet, 1, 1304))
-      return false;
-    return decoder->ReportReadParams(&packet, report) || ReaderFailed(*decoder);
+    return Read(decoder, packet, cmdReportParams, &supported::TDevice::ReportReadParams, report);
   });
 }
 
@@ -283,9 +277,8 @@ bool TDriverClient::SetReportParams(TDevice *device, const TReportParams *params
     FError = QStringLiteral("Слишком много параметров: %1 (не более 255)").arg(params->size());
     return false;
   }
-  std::unique_ptr<supported::TDevice> decoder;
-  QString prefix;
-  if (!CreateDecoder(device->_Type, decoder, prefix))
+  TDecoder decoder;
+  if (!OpenDecoder(device->_Type, decoder))
     return false;
   return Run([&] {
     TPacketClient packet;
@@ -298,25 +291,20 @@ bool TDriverClient::SetReportParams(TDevice *device, const TReportParams *params
       b.WriteText(p.Gmin);
       b.WriteText(p.Gmax);
     }
-    return Request(packet, 2, 1314);
+    return Request(packet, ctWrite, cmdSetReportParams);
   });
 }
 
 bool TDriverClient::GetReportTemperature(TReport *report) {
-  if (NoArguments(!report || !report->Device))
-    return false;
-  std::unique_ptr<supported::TDevice> decoder;
-  QString prefix;
-  if (!CreateDecoder(report->Device->_Type, decoder, prefix))
+  TDecoder decoder;
+  if (!OpenDecoder(!report || !report->Device, report ? report->Device : nullptr, decoder))
     return false;
   return Run([&] {
     TPacketClient packet;
     Add(packet, report->Device->RID);
     Add(packet, DateToStr(report->Up));
     Add(packet, DateToStr(report->Down));
-    if (!Request(packet, 1, 1306))
-      return false;
-    return decoder->ReportReadTemperature(&packet, report) || ReaderFailed(*decoder);
+    return Read(decoder, packet, cmdReportTemperature, &supported::TDevice::ReportReadTemperature, report);
   });
 }
 
@@ -328,9 +316,8 @@ bool TDriverClient::GetReportGeneralForHeatMeter(const TDevices *devices, TDevic
     FError = kEndBeforeStart;
     return false;
   }
-  std::unique_ptr<supported::TDevice> decoder;
-  QString prefix;
-  if (!CreateDecoder(device->_Type, decoder, prefix))
+  TDecoder decoder;
+  if (!OpenDecoder(device->_Type, decoder))
     return false;
   return Run([&] {
     report->Device = device;
@@ -342,7 +329,7 @@ bool TDriverClient::GetReportGeneralForHeatMeter(const TDevices *devices, TDevic
     ReportPeriod(device->_Type, reportType, from, to, false, report, fromText, toText);
     TPacketClient packet;
     Add(packet, static_cast<qint64>(device->Group));
-    Add(packet, decoder->GetSystemNumber(&named, prefix));
+    Add(packet, decoder.SystemNumber(&named));
     Add(packet, ReportWord(reportType));
     Add(packet, fromText);
     Add(packet, toText);
@@ -352,12 +339,10 @@ bool TDriverClient::GetReportGeneralForHeatMeter(const TDevices *devices, TDevic
       b.WriteText(QString::number(d.RID));
       b.WriteText(QString::number(d._Type));
     }
-    if (!Request(packet, 1, 1307))
+    if (!Read(decoder, packet, cmdGeneralHeat, &supported::TDevice::ReportReadData, report))
       return false;
-    if (!decoder->ReportReadData(&packet, report) || !decoder->ReportPrepare(report) ||
-        !decoder->ReportConversion(report))
-      return ReaderFailed(*decoder);
-    return true;
+    return (decoder.Model->ReportPrepare(report) && decoder.Model->ReportConversion(report)) ||
+           ReaderFailed(*decoder.Model);
   });
 }
 
@@ -368,14 +353,13 @@ bool TDriverClient::GetReportGeneralForWaterMeter(const TPulseChannels *pulseCha
 
 bool TDriverClient::GetReportGeneralForElectricMeter(const TDevices *devices, const TPulseChannels *pulseChannels,
                                                      double from, double to, TReport *report) {
-  // Without devices this is the water report (1309), else the electricity one.
+  // Without devices this is the water report, else the electricity one.
   const bool water = devices == nullptr;
   const size_t nd = devices ? devices->size() : 0, nc = pulseChannels ? pulseChannels->size() : 0;
   if (NoArguments(!report || (water ? nc == 0 : nd + nc == 0)))
     return false;
-  std::unique_ptr<supported::TDevice> decoder;
-  QString prefix;
-  if (!CreateDecoder(255, decoder, prefix))
+  TDecoder decoder;
+  if (!OpenDecoder(255, decoder))
     return false;
   return Run([&] {
     report->Up = from;
@@ -398,60 +382,47 @@ bool TDriverClient::GetReportGeneralForElectricMeter(const TDevices *devices, co
         b.WriteText(QString::number(c.DeviceRID));
         b.WriteText(c.ChannelName);
       }
-    if (!Request(packet, 1, water ? 1309 : 1310))
+    if (!Read(decoder, packet, water ? cmdGeneralWater : cmdGeneralElectric, &supported::TDevice::ReportReadData, report))
       return false;
-    if (!decoder->ReportReadData(&packet, report) || !decoder->ReportPrepare(report) ||
-        !decoder->ReportConversion(report))
-      return ReaderFailed(*decoder);
-    return true;
+    return (decoder.Model->ReportPrepare(report) && decoder.Model->ReportConversion(report)) ||
+           ReaderFailed(*decoder.Model);
   });
 }
 
 bool TDriverClient::GetColumnsDefault(TDevice *device, TDeviceSystem *, TReport *report) {
-  if (NoArguments(!device || !report))
-    return false;
-  std::unique_ptr<supported::TDevice> decoder;
-  QString prefix;
-  if (!CreateDecoder(device->_Type, decoder, prefix))
+  TDecoder decoder;
+  if (!OpenDecoder(!device || !report, device, decoder))
     return false;
   return Run([&] {
     TPacketClient empty;
-    return decoder->ReportReadColumnsDefault(&empty, report) || ReaderFailed(*decoder);
+    return decoder.Model->ReportReadColumnsDefault(&empty, report) || ReaderFailed(*decoder.Model);
   });
 }
 
 bool TDriverClient::GetColumns(TDevice *device, TDeviceSystem *system, TReport *report) {
-  if (NoArguments(!device || !report))
-    return false;
-  std::unique_ptr<supported::TDevice> decoder;
-  QString prefix;
-  if (!CreateDecoder(device->_Type, decoder, prefix))
+  TDecoder decoder;
+  if (!OpenDecoder(!device || !report, device, decoder))
     return false;
   return Run([&] {
     TPacketClient packet;
     Add(packet, device->RID);
-    Add(packet, decoder->GetSystemNumber(system, prefix));
-    if (!Request(packet, 1, 1402))
-      return false;
-    return decoder->ReportReadColumnsSelected(&packet, report) || ReaderFailed(*decoder);
+    Add(packet, decoder.SystemNumber(system));
+    return Read(decoder, packet, cmdColumns, &supported::TDevice::ReportReadColumnsSelected, report);
   });
 }
 
 bool TDriverClient::SetColumns(TDevice *device, TDeviceSystem *system, TReport *report) {
-  if (NoArguments(!device || !report))
-    return false;
-  std::unique_ptr<supported::TDevice> decoder;
-  QString prefix;
-  if (!CreateDecoder(device->_Type, decoder, prefix))
+  TDecoder decoder;
+  if (!OpenDecoder(!device || !report, device, decoder))
     return false;
   return Run([&] {
     TPacketClient packet;
     Add(packet, device->RID);
-    Add(packet, decoder->GetSystemNumber(system, prefix));
+    Add(packet, decoder.SystemNumber(system));
     AddBuffer(packet);
-    if (!decoder->ReportWriteColumnsSelected(&packet, report))
-      return ReaderFailed(*decoder);
-    return Request(packet, 2, 1412);
+    if (!decoder.Model->ReportWriteColumnsSelected(&packet, report))
+      return ReaderFailed(*decoder.Model);
+    return Request(packet, ctWrite, cmdSetColumns);
   });
 }
 
@@ -461,17 +432,14 @@ bool TDriverClient::GetBoundary(TDevice *device, TReport *report, TColumnsBounda
   boundary->clear();
   for (const TReportColumn &c : report->Columns)
     boundary->push_back(TColumnBoundary{c.Name, 0, 0});
-  if (NoArguments(report->_Type == rtNone))
-    return false;
-  std::unique_ptr<supported::TDevice> decoder;
-  QString prefix;
-  if (!CreateDecoder(device->_Type, decoder, prefix))
+  TDecoder decoder;
+  if (!OpenDecoder(report->_Type == rtNone, device, decoder))
     return false;
   return Run([&] {
     TPacketClient packet;
     Add(packet, device->RID);
     Add(packet, ArchiveWord(report->_Type));
-    if (!Request(packet, 1, 1501))
+    if (!Request(packet, ctRead, cmdBoundary))
       return false;
     TMemoryStream &b = AnswerBuffer(packet);
     qint32 n = b.ReadInteger();
@@ -512,9 +480,8 @@ bool TDriverClient::SetBoundary(TDevice *device, TReport *report, const TColumns
     FError = QStringLiteral("Слишком много столбцов для записи границ: %1 (не более 255)").arg(boundary->size() - 1);
     return false;
   }
-  std::unique_ptr<supported::TDevice> decoder;
-  QString prefix;
-  if (!CreateDecoder(device->_Type, decoder, prefix))
+  TDecoder decoder;
+  if (!OpenDecoder(device->_Type, decoder))
     return false;
   return Run([&] {
     TPacketClient packet;
@@ -527,6 +494,6 @@ bool TDriverClient::SetBoundary(TDevice *device, TReport *report, const TColumns
       b.WriteDouble((*boundary)[i].Min);
       b.WriteDouble((*boundary)[i].Max);
     }
-    return Request(packet, 2, 1511);
+    return Request(packet, ctWrite, cmdSetBoundary);
   });
 }

@@ -2,6 +2,7 @@
 
 #include "core/FormatSettings.h"
 #include "core/Guarded.h"
+#include "proto/Commands.h"
 #include "proto/Proto.h"
 
 #include <QSet>
@@ -42,7 +43,7 @@ bool TDevice::SendCommand(TPacketClient *packet, qint32 clientID) {
       Log(QStringLiteral("Ошибка получения: TDevice.SendCommand, "));
       return false;
     }
-    if (packet->Command.SubCommand == 1) {
+    if (packet->Command.SubCommand == scRefused) {
       FError = QStringLiteral("Сервер не принял данные");
       Log(QStringLiteral("Ошибка отправки — сервер не принял данные: TDevice.SendCommand, "));
       return false;

@@ -1,4 +1,5 @@
 // The server connection against a real framed peer on loopback.
+#include "proto/Commands.h"
 #include "proto/ParseClient.h"
 #include "proto/Proto.h"
 #include "support/Peers.h"
@@ -25,7 +26,7 @@ public:
 void FillRequest(TPacketClient &p, qsizetype payload = 0) {
   p.Header.Version = 2;
   p.Header.ID = 77;
-  p.Command = {1, 1001, 0};
+  p.Command = {ctRead, cmdVersion, scNone};
   p.Data.push_back(TData::String(QStringLiteral("Проверка связи")));
   p.Data.push_back(TData::Integer(-5));
   if (payload > 0) {

@@ -3,6 +3,7 @@
 // clients, fault switches, malformed input and the state file.
 #include "core/FormatSettings.h"
 #include "core/Stream.h"
+#include "proto/Commands.h"
 #include "proto/ParseClient.h"
 #include "support/QtApp.h"
 #include "support/DemoServer.h"
@@ -87,7 +88,7 @@ public:
     p.Header.ID = key;
     p.Command.TypeCommand = type;
     p.Command.Command = command;
-    p.Command.SubCommand = 0;
+    p.Command.SubCommand = scNone;
     p.Data = std::move(items);
   }
 
@@ -107,12 +108,12 @@ public:
   // The two login steps with the password's digest as the workstation keeps it.
   bool Login(const QString &login, const QString &password) {
     TPacketClient challenge;
-    if (!Call(1, 1, challenge, {}, 0) || challenge.Command.SubCommand != 0 || !challenge.Buffer(0))
+    if (!Call(ctRead, cmdChallenge, challenge, {}, 0) || challenge.Command.SubCommand != 0 || !challenge.Buffer(0))
       return false;
     QString text = challenge.Buffer(0)->ReadWideText();
     QByteArray response = Md5Hex(Md5Hex(password.toUtf8()) + text.toLatin1());
     TPacketClient answer;
-    if (!Call(1, 2, answer, {TData::String(QString::fromLatin1(response)), TData::String(login)}, 0))
+    if (!Call(ctRead, cmdLogin, answer, {TData::String(QString::fromLatin1(response)), TData::String(login)}, 0))
       return false;
     if (answer.Command.SubCommand != 0 || !answer.Buffer(0))
       return false;
@@ -210,7 +211,7 @@ TEST(DemoServerLogin, PasswordsUsersAndLoginTypes) {
     TDemoServer *server;
     const char *login, *password;
     bool ok;
-    const char *type; // login type text of (1,1005)
+    const char *type; // login type text of cmdLoginInfo
   } cases[] = {
       {&builtIn, "demo", "demo", true, "2"},       {&builtIn, "admin", "admin", true, "1"},
       {&builtIn, "demo", "wrong", false, ""},      {&builtIn, "nobody", "demo", false, ""},
@@ -224,7 +225,7 @@ TEST(DemoServerLogin, PasswordsUsersAndLoginTypes) {
     EXPECT_EQ(client.Login(QString::fromLatin1(c.login), QString::fromLatin1(c.password)), c.ok);
     if (!c.ok)
       continue;
-    auto info = client.Fetch(1, 1005);
+    auto info = client.Fetch(ctRead, cmdLoginInfo);
     ASSERT_TRUE(info);
     info->Seek(0);
     info->ReadInteger();
@@ -239,17 +240,17 @@ TEST(DemoServerLogin, AChallengeServesOneLoginOnItsConnection) {
   ASSERT_TRUE(client.Connected());
   auto login = [&](const QByteArray &response) {
     TPacketClient answer;
-    EXPECT_TRUE(client.Call(1, 2, answer,
+    EXPECT_TRUE(client.Call(ctRead, cmdLogin, answer,
                             {TData::String(QString::fromLatin1(response)), TData::String(QStringLiteral("demo"))}, 0));
     EXPECT_EQ(answer.Command.Command, 2);
     if (answer.Command.SubCommand != 0) {
       EXPECT_TRUE(answer.Data.empty());
     }
-    return answer.Command.SubCommand == 0;
+    return answer.Command.SubCommand == scNone;
   };
   auto challenge = [&](TRawClient &on) {
     TPacketClient answer;
-    EXPECT_TRUE(on.Call(1, 1, answer, {}, 0));
+    EXPECT_TRUE(on.Call(ctRead, cmdChallenge, answer, {}, 0));
     return answer.Buffer(0) ? answer.Buffer(0)->ReadWideText() : QString();
   };
   EXPECT_FALSE(login(Md5Hex(Md5Hex("demo")))); // no challenge yet
@@ -280,18 +281,18 @@ TEST(DemoServerChecks, RequestsFailingChecksAreRefusedAndTheConnectionLives) {
     quint16 command;
     TPacketData items;
   } cases[] = {
-      {"wrong session key", 2, client.Key + 1, 1, 1101, {}},
-      {"no session key", 2, 0, 1, 1106, {}},
-      {"header version 1", 1, {}, 1, 1101, {}},
-      {"unknown command", 2, {}, 1, 4242, {}},
-      {"read command as write", 2, {}, 2, 1101, {}},
-      {"unexpected item", 2, {}, 1, 1101, {TData::Integer(1)}},
-      {"integer instead of text", 2, {}, 2, 1215,
+      {"wrong session key", 2, client.Key + 1, ctRead, cmdTerminals, {}},
+      {"no session key", 2, 0, ctRead, cmdObjectGroups, {}},
+      {"header version 1", 1, {}, ctRead, cmdTerminals, {}},
+      {"unknown command", 2, {}, ctRead, 4242, {}}, // no such number
+      {"read command as write", 2, {}, ctWrite, cmdTerminals, {}},
+      {"unexpected item", 2, {}, ctRead, cmdTerminals, {TData::Integer(1)}},
+      {"integer instead of text", 2, {}, ctWrite, cmdSetDeviceVerification,
        {TData::Integer(100001), TData::String(QStringLiteral("01.01.2030"))}},
-      {"promo names not in a buffer", 2, {}, 1, 1004, {TData::String(QStringLiteral("promo_heat.png"))}},
-      {"promo buffer shorter than its count", 2, {}, 1, 1004,
+      {"promo names not in a buffer", 2, {}, ctRead, cmdPromoFiles, {TData::String(QStringLiteral("promo_heat.png"))}},
+      {"promo buffer shorter than its count", 2, {}, ctRead, cmdPromoFiles,
        {TData::Buff(std::make_shared<TMemoryStream>(QByteArray("\x03", 1)))}},
-      {"unknown promo", 2, {}, 1, 1004, {TData::Buff([] {
+      {"unknown promo", 2, {}, ctRead, cmdPromoFiles, {TData::Buff([] {
                                             auto b = std::make_shared<TMemoryStream>();
                                             b->WriteByte(1);
                                             b->WriteText(QStringLiteral("nope.png"));
@@ -309,14 +310,14 @@ TEST(DemoServerChecks, RequestsFailingChecksAreRefusedAndTheConnectionLives) {
     TPacketClient answer;
     TMemoryStream s(bytes);
     ASSERT_EQ(answer.UnPack(&s), psOK);
-    EXPECT_EQ(answer.Command.SubCommand, 1);
+    EXPECT_EQ(answer.Command.SubCommand, scRefused);
     EXPECT_TRUE(answer.Data.empty());
     EXPECT_EQ(answer.Command.Command, c.command);
     EXPECT_EQ(answer.Command.TypeCommand, c.type);
     EXPECT_EQ(answer.Header.Version, 2);
   }
   // Still logged in on the same connection.
-  EXPECT_TRUE(client.Fetch(1, 1106));
+  EXPECT_TRUE(client.Fetch(ctRead, cmdObjectGroups));
   QString log = server.Log();
   EXPECT_TRUE(log.contains(QStringLiteral("refused: wrong session key"))) << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("refused: unknown command")));
@@ -328,7 +329,7 @@ TEST(DemoServerSession, VersionNewsAndPromos) {
   START_SERVER(server, "--terminals", "5", "--version-text", "3.0.1.7", "--block-start");
   LOGGED_IN(client, server);
 
-  auto version = client.Fetch(1, 1001);
+  auto version = client.Fetch(ctRead, cmdVersion);
   ASSERT_TRUE(version);
   version->Seek(0);
   EXPECT_TRUE(IsDateTime(version->ReadText()));
@@ -339,7 +340,7 @@ TEST(DemoServerSession, VersionNewsAndPromos) {
   EXPECT_EQ(version->ReadByte(), 1);
   EXPECT_EQ(version->Remaining(), 0);
 
-  auto news = client.Fetch(1, 1002);
+  auto news = client.Fetch(ctRead, cmdNews);
   ASSERT_TRUE(news);
   news->Seek(0);
   news->ReadInteger();
@@ -355,7 +356,7 @@ TEST(DemoServerSession, VersionNewsAndPromos) {
   }
   EXPECT_EQ(news->Remaining(), 0);
 
-  auto list = client.Fetch(1, 1003);
+  auto list = client.Fetch(ctRead, cmdPromoList);
   ASSERT_TRUE(list);
   list->Seek(0);
   list->ReadInteger();
@@ -377,7 +378,7 @@ TEST(DemoServerSession, VersionNewsAndPromos) {
   request->WriteByte(static_cast<quint8>(names.size()));
   for (qsizetype i = names.size() - 1; i >= 0; --i)
     request->WriteText(names[i]);
-  auto files = client.Fetch(1, 1004, {TData::Buff(request)});
+  auto files = client.Fetch(ctRead, cmdPromoFiles, {TData::Buff(request)});
   ASSERT_TRUE(files);
   files->Seek(0);
   for (qsizetype i = names.size() - 1; i >= 0; --i) {
@@ -399,18 +400,18 @@ struct TDirectory {
 
 void LoadDirectory(TRawClient &client, TDirectory &d) {
   auto buffer = [&](quint16 command) {
-    auto b = client.Fetch(1, command);
+    auto b = client.Fetch(ctRead, command);
     EXPECT_TRUE(b) << "command " << command;
     return b ? b : std::make_shared<TMemoryStream>();
   };
-  d.devices = Records(*buffer(1201), 12);
-  d.pulse = Records(*buffer(1204), 14);
-  d.terminals = Records(*buffer(1101), 18);
-  d.addresses = Records(*buffer(1104), 6);
-  d.groups = Records(*buffer(1106), 3);
-  d.pings = Records(*buffer(1103), 5);
+  d.devices = Records(*buffer(cmdDevices), 12);
+  d.pulse = Records(*buffer(cmdPulseChannels), 14);
+  d.terminals = Records(*buffer(cmdTerminals), 18);
+  d.addresses = Records(*buffer(cmdAddresses), 6);
+  d.groups = Records(*buffer(cmdObjectGroups), 3);
+  d.pings = Records(*buffer(cmdTerminalsPing), 5);
 
-  auto systems = buffer(1203);
+  auto systems = buffer(cmdSystems);
   systems->Seek(0);
   for (qint32 n = systems->ReadInteger(); n > 0; --n) {
     qint32 rid = systems->ReadText().toInt();
@@ -422,7 +423,7 @@ void LoadDirectory(TRawClient &client, TDirectory &d) {
   }
   EXPECT_EQ(systems->Remaining(), 0);
 
-  auto providers = buffer(1105);
+  auto providers = buffer(cmdProviders);
   providers->Seek(0);
   for (qint32 n = providers->ReadInteger(); n > 0; --n) {
     qint32 rid = providers->ReadText().toInt();
@@ -566,7 +567,7 @@ TEST(DemoServerDirectory, AnswersParseAndAgreeWithEachOther) {
 TEST(DemoServerDirectory, EveryModelIsPresentInItsGroup) {
   START_SERVER(server, "--terminals", "25");
   LOGGED_IN(client, server);
-  auto devices = client.Fetch(1, 1201);
+  auto devices = client.Fetch(ctRead, cmdDevices);
   ASSERT_TRUE(devices);
   std::map<int, std::set<int>> groupsOf;
   for (const QStringList &m : Records(*devices, 12))
@@ -589,11 +590,11 @@ TEST(DemoServerDirectory, EveryModelIsPresentInItsGroup) {
 TEST(DemoServerDirectory, PingsMoveWithTheClock) {
   START_SERVER(server, "--terminals", "50");
   LOGGED_IN(client, server);
-  auto first = client.Fetch(1, 1103);
+  auto first = client.Fetch(ctRead, cmdTerminalsPing);
   ASSERT_TRUE(first);
   std::vector<QStringList> before = Records(*first, 5);
   QThread::msleep(1500);
-  auto second = client.Fetch(1, 1103);
+  auto second = client.Fetch(ctRead, cmdTerminalsPing);
   ASSERT_TRUE(second);
   std::vector<QStringList> after = Records(*second, 5);
   ASSERT_EQ(before.size(), after.size());
@@ -616,12 +617,12 @@ TEST(DemoServerDirectory, SameSeedSameBytes) {
   LOGGED_IN(ca, a);
   LOGGED_IN(cb, b);
   LOGGED_IN(cc, c);
-  for (quint16 command : {1101, 1104, 1105, 1106, 1203, 1204}) {
+  for (quint16 command : {cmdTerminals, cmdAddresses, cmdProviders, cmdObjectGroups, cmdSystems, cmdPulseChannels}) {
     SCOPED_TRACE(command);
-    auto x = ca.Fetch(1, command), y = cb.Fetch(1, command), z = cc.Fetch(1, command);
+    auto x = ca.Fetch(ctRead, command), y = cb.Fetch(ctRead, command), z = cc.Fetch(ctRead, command);
     ASSERT_TRUE(x && y && z);
     EXPECT_EQ(x->Data(), y->Data());
-    if (command != 1106) { // the group names are a fixed list
+    if (command != cmdObjectGroups) { // the group names are a fixed list
       EXPECT_NE(x->Data(), z->Data());
     }
   }
@@ -635,23 +636,23 @@ TEST(DemoServerConnections, ClientsAreServedIndependently) {
   LOGGED_IN(quick, server);
   // Each connection has its own session: a key is no good on another one.
   TPacketClient refused;
-  ASSERT_TRUE(quick.Call(1, 1106, refused, {}, slow.Key));
-  EXPECT_EQ(refused.Command.SubCommand, 1);
+  ASSERT_TRUE(quick.Call(ctRead, cmdObjectGroups, refused, {}, slow.Key));
+  EXPECT_EQ(refused.Command.SubCommand, scRefused);
 
   // While the first waits for its delayed answer the second is served.
   TPacketClient held;
-  TRawClient::Prepare(held, 1, 1101, slow.Key);
+  TRawClient::Prepare(held, ctRead, cmdTerminals, slow.Key);
   slow.Send(held);
-  ASSERT_TRUE(quick.Fetch(1, 1105));
-  ASSERT_TRUE(quick.Fetch(1, 1106));
+  ASSERT_TRUE(quick.Fetch(ctRead, cmdProviders));
+  ASSERT_TRUE(quick.Fetch(ctRead, cmdObjectGroups));
   EXPECT_EQ(slow.Available(), 0);
   QByteArray bytes;
   ASSERT_EQ(slow.ReadFrame(bytes), TRead::Frame);
   TPacketClient answer;
   TMemoryStream s(bytes);
   ASSERT_EQ(answer.UnPack(&s), psOK);
-  EXPECT_EQ(answer.Command.SubCommand, 0);
-  EXPECT_EQ(answer.Command.Command, 1101);
+  EXPECT_EQ(answer.Command.SubCommand, scNone);
+  EXPECT_EQ(answer.Command.Command, cmdTerminals);
 }
 
 // ------------------------------------------------------------ fault switches
@@ -668,19 +669,19 @@ TEST(DemoServerFaults, EachSwitchActsOnItsCommandOnly) {
   {
     auto c = fresh();
     TPacketClient a;
-    ASSERT_TRUE(c->Call(1, 1105, a));
-    EXPECT_EQ(a.Command.SubCommand, 1);
+    ASSERT_TRUE(c->Call(ctRead, cmdProviders, a));
+    EXPECT_EQ(a.Command.SubCommand, scRefused);
     EXPECT_TRUE(a.Data.empty());
-    ASSERT_TRUE(c->Call(1, 1001, a));
-    EXPECT_EQ(a.Command.SubCommand, 0);
+    ASSERT_TRUE(c->Call(ctRead, cmdVersion, a));
+    EXPECT_EQ(a.Command.SubCommand, scNone);
     EXPECT_TRUE(a.Data.empty());
     // Other commands on the same connection are answered normally.
-    EXPECT_TRUE(c->Fetch(1, 1101));
+    EXPECT_TRUE(c->Fetch(ctRead, cmdTerminals));
   }
   {
     auto c = fresh();
     TPacketClient req;
-    TRawClient::Prepare(req, 1, 1106, c->Key);
+    TRawClient::Prepare(req, ctRead, cmdObjectGroups, c->Key);
     c->Send(req);
     QByteArray bytes;
     EXPECT_EQ(c->ReadFrame(bytes), TRead::Closed);
@@ -689,7 +690,7 @@ TEST(DemoServerFaults, EachSwitchActsOnItsCommandOnly) {
   {
     auto c = fresh();
     TPacketClient req;
-    TRawClient::Prepare(req, 1, 1104, c->Key);
+    TRawClient::Prepare(req, ctRead, cmdAddresses, c->Key);
     c->Send(req);
     QByteArray bytes;
     quint64 announced = 0;
@@ -701,7 +702,7 @@ TEST(DemoServerFaults, EachSwitchActsOnItsCommandOnly) {
   {
     auto c = fresh();
     TPacketClient req;
-    TRawClient::Prepare(req, 1, 1203, c->Key);
+    TRawClient::Prepare(req, ctRead, cmdSystems, c->Key);
     c->Send(req);
     QByteArray bytes;
     ASSERT_EQ(c->ReadFrame(bytes), TRead::Frame);
@@ -709,13 +710,13 @@ TEST(DemoServerFaults, EachSwitchActsOnItsCommandOnly) {
     TMemoryStream s(bytes);
     EXPECT_EQ(a.UnPack(&s), psError);
     // The next answer on the same connection is whole again.
-    EXPECT_TRUE(c->Fetch(1, 1201));
+    EXPECT_TRUE(c->Fetch(ctRead, cmdDevices));
   }
   {
     auto c = fresh();
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(c->Fetch(1, 1204));
+    EXPECT_TRUE(c->Fetch(ctRead, cmdPulseChannels));
     EXPECT_GE(t.elapsed(), 700);
   }
   QString log = server.Log();
@@ -734,7 +735,7 @@ TEST(DemoServerFaults, LoginStepsCanBeRefused) {
 TEST(DemoServerMalformed, BrokenFramesCloseOnlyTheirConnection) {
   START_SERVER(server, "--terminals", "5");
   TPacketClient ok;
-  TRawClient::Prepare(ok, 1, 1, 0);
+  TRawClient::Prepare(ok, ctRead, cmdChallenge, 0);
   TMemoryStream packed;
   ASSERT_EQ(ok.Pack(&packed), psOK);
   QByteArray good = packed.Data();
@@ -749,7 +750,7 @@ TEST(DemoServerMalformed, BrokenFramesCloseOnlyTheirConnection) {
     TPacketClient answer;
     TMemoryStream s(bytes);
     ASSERT_EQ(answer.UnPack(&s), psOK);
-    EXPECT_EQ(answer.Command.SubCommand, 0);
+    EXPECT_EQ(answer.Command.SubCommand, scNone);
     EXPECT_EQ(answer.Data.size(), 1u);
   }
 
@@ -762,10 +763,10 @@ TEST(DemoServerMalformed, BrokenFramesCloseOnlyTheirConnection) {
       {"garbage", TFramedServer::Frame("hello, server")},
       {"no stop symbol", TFramedServer::Frame(good.left(good.size() - 1))},
       {"checksum wrong", TFramedServer::Frame(badCrc)},
-      // (1,1004), one buffer item announcing 1000 bytes with 4 present.
+      // cmdPromoFiles, one buffer item announcing 1000 bytes with 4 present.
       {"item beyond the end",
        TFramedServer::Frame(RawPacket(QByteArray::fromHex("01ec030000" "0100" "05e8030000" "61616161")))},
-      // (1,1001) announcing five items and carrying none.
+      // cmdVersion announcing five items and carrying none.
       {"item count beyond the end", TFramedServer::Frame(RawPacket(QByteArray::fromHex("01e9030000" "0500")))},
       // A text item of 300 bytes.
       {"text item above 255 bytes",
@@ -780,7 +781,7 @@ TEST(DemoServerMalformed, BrokenFramesCloseOnlyTheirConnection) {
     EXPECT_EQ(bad.ReadFrame(answer, 10000), TRead::Closed);
     // The server is alive and serves a new client.
     LOGGED_IN(other, server);
-    EXPECT_TRUE(other.Fetch(1, 1106));
+    EXPECT_TRUE(other.Fetch(ctRead, cmdObjectGroups));
   }
   EXPECT_TRUE(server.Running());
 }
@@ -794,8 +795,8 @@ TEST(DemoServerState, VerificationDatesSurviveARestart) {
   QString device, pulse;
   // The directory shows the stored dates.
   auto expectStored = [&](TRawClient &client) {
-    auto devices = client.Fetch(1, 1201);
-    auto channels = client.Fetch(1, 1204);
+    auto devices = client.Fetch(ctRead, cmdDevices);
+    auto channels = client.Fetch(ctRead, cmdPulseChannels);
     ASSERT_TRUE(devices && channels);
     int seen = 0;
     for (const QStringList &m : Records(*devices, 12))
@@ -814,8 +815,8 @@ TEST(DemoServerState, VerificationDatesSurviveARestart) {
     TDemoServer server(args);
     ASSERT_TRUE(server.Ok()) << server.Error().toStdString();
     LOGGED_IN(client, server);
-    auto devices = client.Fetch(1, 1201);
-    auto channels = client.Fetch(1, 1204);
+    auto devices = client.Fetch(ctRead, cmdDevices);
+    auto channels = client.Fetch(ctRead, cmdPulseChannels);
     ASSERT_TRUE(devices && channels);
     device = Records(*devices, 12).at(3)[0];
     pulse = Records(*channels, 14).at(1)[6];
@@ -825,18 +826,18 @@ TEST(DemoServerState, VerificationDatesSurviveARestart) {
       QString rid, date;
       bool ok;
     } cases[] = {
-        {1215, device, QStringLiteral("17.06.2031"), true},
-        {1216, pulse, QStringLiteral("03.02.2029"), true},
-        {1215, QStringLiteral("999999999"), QStringLiteral("17.06.2031"), false},
-        {1216, device, QStringLiteral("03.02.2029"), false}, // a meter is no pulse meter
-        {1215, device, QStringLiteral("31.02.2031"), false},
-        {1215, QStringLiteral("abc"), QStringLiteral("17.06.2031"), false},
+        {cmdSetDeviceVerification, device, QStringLiteral("17.06.2031"), true},
+        {cmdSetPulseDeviceVerification, pulse, QStringLiteral("03.02.2029"), true},
+        {cmdSetDeviceVerification, QStringLiteral("999999999"), QStringLiteral("17.06.2031"), false},
+        {cmdSetPulseDeviceVerification, device, QStringLiteral("03.02.2029"), false}, // a meter is no pulse meter
+        {cmdSetDeviceVerification, device, QStringLiteral("31.02.2031"), false},
+        {cmdSetDeviceVerification, QStringLiteral("abc"), QStringLiteral("17.06.2031"), false},
     };
     for (const TCase &c : cases) {
       SCOPED_TRACE(c.command);
       TPacketClient a;
-      ASSERT_TRUE(client.Call(2, c.command, a, {TData::String(c.rid), TData::String(c.date)}));
-      EXPECT_EQ(a.Command.SubCommand, c.ok ? 0 : 1) << c.rid.toStdString() << " " << c.date.toStdString();
+      ASSERT_TRUE(client.Call(ctWrite, c.command, a, {TData::String(c.rid), TData::String(c.date)}));
+      EXPECT_EQ(a.Command.SubCommand, c.ok ? scNone : scRefused) << c.rid.toStdString() << " " << c.date.toStdString();
     }
     expectStored(client);
     server.Stop();

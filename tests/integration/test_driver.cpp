@@ -151,7 +151,7 @@ TEST(DriverSession, PromosRingDownloadAndSafeNames) {
   TSession s(peer.Address());
   const double stamp = EncodeDateTime(2024, 3, 1, 12);
   auto list = [&](const QString &name3) {
-    return Answer(1003, [&](TAnswer &b) {
+    return Answer(cmdPromoList, [&](TAnswer &b) {
       b.Integer(0);
       b.Integer(3);
       const QStringList promos[] = {{QStringLiteral("3"), name3, QStringLiteral("5")},
@@ -165,7 +165,7 @@ TEST(DriverSession, PromosRingDownloadAndSafeNames) {
     });
   };
   auto files = [](const QStringList &names) {
-    return Answer(1004, [names](TAnswer &b) {
+    return Answer(cmdPromoFiles, [names](TAnswer &b) {
       for (const QString &n : names) {
         b.Text(n);
         QByteArray bytes = n.toUtf8() + "-bytes";
@@ -212,7 +212,7 @@ TEST(DriverSession, PromosRingDownloadAndSafeNames) {
   TPacketClient request;
   TMemoryStream raw(received.back());
   ASSERT_EQ(request.UnPack(&raw), psOK);
-  EXPECT_EQ(request.Command.Command, 1004);
+  EXPECT_EQ(request.Command.Command, cmdPromoFiles);
   ASSERT_NE(request.Buffer(0), nullptr);
   EXPECT_EQ(request.Buffer(0)->Data(), QByteArray(1, '\0'));
 }
@@ -285,17 +285,17 @@ TEST(DriverDirectory, EdgeCasesFromAScriptedPeer) {
   TSession s(peer.Address());
   std::vector<TServerStep> script = LoginSteps();
   // Systems: device 11 twice (the later wins), device 12 none.
-  script.push_back(Records(1203, {{"11", "17", "1", "Система 1", "Отопление", ""},
+  script.push_back(Records(cmdSystems, {{"11", "17", "1", "Система 1", "Отопление", ""},
                                   {"11", "17", "2", "ТС1", "Отопление", "", "ТС2", "ГВС", "Моё"}}));
-  script.push_back(Records(1204, {{"11", "401", "Канал 1", "0", "ХВС", "", "501", "1", "ВС", "Счетчик", "77",
+  script.push_back(Records(cmdPulseChannels, {{"11", "401", "Канал 1", "0", "ХВС", "", "501", "1", "ВС", "Счетчик", "77",
                                    "10", "01.06.2027", "м3"}}));
   // Terminal 1 announces three devices and has two; terminal 2 announces one and has two.
-  script.push_back(Records(1201, {Device(11, 1), Device(12, 1), Device(21, 2), Device(22, 2)}));
-  script.push_back(Records(1101, {Terminal(1, 3), Terminal(2, 1)}));
+  script.push_back(Records(cmdDevices, {Device(11, 1), Device(12, 1), Device(21, 2), Device(22, 2)}));
+  script.push_back(Records(cmdTerminals, {Terminal(1, 3), Terminal(2, 1)}));
   // Pings: an unknown terminal is skipped.
-  script.push_back(Records(1103, {{"2", "15.12.2026 10:00:00", "17", "5", "6"},
+  script.push_back(Records(cmdTerminalsPing, {{"2", "15.12.2026 10:00:00", "17", "5", "6"},
                                   {"99", "15.12.2026 10:00:00", "17", "5", "6"}}));
-  script.push_back(Records(1103, {{"1", "15.12.2026 10:00:00", "300", "5", "6"}}));
+  script.push_back(Records(cmdTerminalsPing, {{"1", "15.12.2026 10:00:00", "300", "5", "6"}}));
   peer.Script(script);
   ASSERT_TRUE(s.Connect());
 
@@ -328,7 +328,7 @@ TEST(DriverDirectory, EdgeCasesFromAScriptedPeer) {
   // A count the answer cannot hold is refused before anything is allocated.
   TSession t(peer.Address());
   std::vector<TServerStep> bad = LoginSteps();
-  bad.push_back(Answer(1105, [](TAnswer &b) { b.Integer(0x7FFFFFFF); }));
+  bad.push_back(Answer(cmdProviders, [](TAnswer &b) { b.Integer(0x7FFFFFFF); }));
   peer.Script(bad);
   ASSERT_TRUE(t.Connect());
   TServiceProviders providers;

@@ -1,4 +1,5 @@
 // The server connection through real proxy daemons started on loopback.
+#include "proto/Commands.h"
 #include "proto/ParseClient.h"
 #include "proto/Proto.h"
 #include "support/Peers.h"
@@ -78,7 +79,7 @@ protected:
     size_t before = server.Received().size();
     TPacketClient request;
     request.Header.Version = 2;
-    request.Command = {1, 1002, 0};
+    request.Command = {ctRead, cmdNews, scNone};
     request.Data.push_back(TData::String(QStringLiteral("через прокси")));
     if (!client.SendPacket(&request))
       return ::testing::AssertionFailure() << "send failed: " << client.LastError().toStdString();
@@ -251,7 +252,7 @@ TEST_F(ProxyTest, TunnelReportsServerHangUpAndSilence) {
     client.SetActive(true);
     ASSERT_TRUE(client.Active()) << client.LastError().toStdString();
     TPacketClient request;
-    request.Command = {1, 1001, 0};
+    request.Command = {ctRead, cmdVersion, scNone};
     ASSERT_TRUE(client.SendPacket(&request));
     TPacketClient answer;
     EXPECT_FALSE(client.ReadPacket(&answer));

@@ -26,7 +26,7 @@ struct TSession : TDriverSession {
 
 
 TServerStep Table(const QStringList &header, const std::vector<QStringList> &rows) {
-  return Answer(1302, [=](TAnswer &b) {
+  return Answer(cmdReportData, [=](TAnswer &b) {
     b.Integer(static_cast<qint32>(header.size()));
     b.Integer(static_cast<qint32>(rows.size() + 1));
     for (const QString &h : header)
@@ -118,7 +118,7 @@ TEST(ReportRequests, PeriodItemsByReportType) {
   };
   for (auto &c : cases) {
     TScripted t({Table({QStringLiteral("Дата"), QStringLiteral("W")}, {{QStringLiteral("05.03.2024 00:00:00"), QStringLiteral("1")}}),
-                 Counted(1301, 0, {}), Counted(1402, 0, {})});
+                 Counted(cmdReportUnits, 0, {}), Counted(cmdColumns, 0, {})});
     TDevice d = Meter(c.code);
     TDeviceSystem s = System(QString::fromUtf8(c.system));
     TReport r;
@@ -127,16 +127,16 @@ TEST(ReportRequests, PeriodItemsByReportType) {
     ASSERT_TRUE(ok) << c.name << ": " << t.s->driver.LastError().toStdString();
     auto req = t.Requests();
     ASSERT_EQ(req.size(), 3u) << c.name;
-    EXPECT_EQ(req[0]->Command.TypeCommand, 1);
-    EXPECT_EQ(req[0]->Command.Command, 1302);
+    EXPECT_EQ(req[0]->Command.TypeCommand, ctRead);
+    EXPECT_EQ(req[0]->Command.Command, cmdReportData);
     EXPECT_EQ(req[0]->Header.Version, 2);
     EXPECT_EQ(req[0]->Header.ID, 77) << "the session key";
     EXPECT_EQ(Items(*req[0]), c.items) << c.name;
     for (const TData &item : req[0]->Data)
       EXPECT_EQ(item.IsString, ToAnsi(FromAnsi(item.IsString))) << "single-byte text";
-    EXPECT_EQ(req[1]->Command.Command, 1301);
+    EXPECT_EQ(req[1]->Command.Command, cmdReportUnits);
     EXPECT_EQ(Items(*req[1]), QStringList{QStringLiteral("1234")});
-    EXPECT_EQ(req[2]->Command.Command, 1402);
+    EXPECT_EQ(req[2]->Command.Command, cmdColumns);
     EXPECT_EQ(Items(*req[2]), (QStringList{QStringLiteral("1234"), c.items[1]}));
   }
 }
@@ -148,7 +148,7 @@ TEST(ReportRequests, ReportFailsOnDataOrUnitsButNotOnTheColumnChoice) {
   TDevice d = Meter(9);
   TDeviceSystem s = System(QStringLiteral("W1"));
   {
-    TScripted t({Table(header, rows), Counted(1301, 1, {QStringLiteral("W4"), QStringLiteral("Гкал")}), Refuse(1402)});
+    TScripted t({Table(header, rows), Counted(cmdReportUnits, 1, {QStringLiteral("W4"), QStringLiteral("Гкал")}), Refuse(cmdColumns)});
     TReport r;
     ASSERT_TRUE(t.s->driver.GetReport(&d, rtHour, &s, EncodeDateTime(2024, 3, 5), 0, &r)) << t.s->driver.LastError().toStdString();
     ASSERT_EQ(r.Items.size(), 1u);
@@ -157,13 +157,13 @@ TEST(ReportRequests, ReportFailsOnDataOrUnitsButNotOnTheColumnChoice) {
     EXPECT_TRUE(t.s->driver.LastError().isEmpty());
   }
   {
-    TScripted t({Table(header, rows), Refuse(1301)});
+    TScripted t({Table(header, rows), Refuse(cmdReportUnits)});
     TReport r;
     EXPECT_FALSE(t.s->driver.GetReport(&d, rtHour, &s, EncodeDateTime(2024, 3, 5), 0, &r));
     EXPECT_EQ(t.s->driver.LastError(), QStringLiteral("Сервер не принял данные"));
   }
   {
-    TScripted t({Table(header, rows), Counted(1301, 1 << 28, {})});
+    TScripted t({Table(header, rows), Counted(cmdReportUnits, 1 << 28, {})});
     TReport r;
     EXPECT_FALSE(t.s->driver.GetReport(&d, rtHour, &s, EncodeDateTime(2024, 3, 5), 0, &r)) << "units that do not read";
   }
@@ -187,11 +187,11 @@ TEST(ReportRequests, ReportFailsOnDataOrUnitsButNotOnTheColumnChoice) {
 }
 
 TEST(ReportRequests, AbnormalSituationsLatestReadingsParamsAndTemperature) {
-  TScripted t({Counted(1303, 0, {}), Counted(1303, 0, {}), Counted(1303, 0, {}),
+  TScripted t({Counted(cmdReportErrors, 0, {}), Counted(cmdReportErrors, 0, {}), Counted(cmdReportErrors, 0, {}),
                Table({QStringLiteral("Дата"), QStringLiteral("Wтс")},
                      {{QStringLiteral("29.02.2024 00:00:00"), QStringLiteral("1")}, {QStringLiteral("31.03.2024 00:00:00"), QStringLiteral("2")}}),
-               Answer(1314, [](TAnswer &) {}),
-               Answer(1306, [](TAnswer &b) {
+               Answer(cmdSetReportParams, [](TAnswer &) {}),
+               Answer(cmdReportTemperature, [](TAnswer &b) {
                  b.Integer(0);
                  for (const char *v : {"3", "60", "75", "5", "10", "ГВС"})
                    b.Text(QString::fromUtf8(v));
@@ -223,10 +223,10 @@ TEST(ReportRequests, AbnormalSituationsLatestReadingsParamsAndTemperature) {
   EXPECT_EQ(Items(*req[0]), (QStringList{"1234", day, "1", "05.03.2024", "06.03.2024"}));
   EXPECT_EQ(Items(*req[1]), (QStringList{"1234", day, "1", "29.02.2024", "31.03.2024"}));
   EXPECT_EQ(Items(*req[2]), (QStringList{"1234", day, "1", "", ""}));
-  EXPECT_EQ(req[3]->Command.Command, 1305);
+  EXPECT_EQ(req[3]->Command.Command, cmdReportLastData);
   EXPECT_EQ(Items(*req[3]), (QStringList{"1234", "1", day, "29.02.2024 00:00:00", "31.03.2024 00:00:00"}));
-  EXPECT_EQ(req[4]->Command.TypeCommand, 2);
-  EXPECT_EQ(req[4]->Command.Command, 1314);
+  EXPECT_EQ(req[4]->Command.TypeCommand, ctWrite);
+  EXPECT_EQ(req[4]->Command.Command, cmdSetReportParams);
   TMemoryStream expected;
   expected.WriteByte(2);
   for (const char *v : {"К1", "50", "", "", "", "", "36.0"})
@@ -242,7 +242,7 @@ TEST(ReportRequests, AbnormalSituationsLatestReadingsParamsAndTemperature) {
 
 TEST(ReportRequests, BoundsReadSkipUnknownNamesAndWriteWithoutTheDateColumn) {
   auto bounds = [](const std::vector<QStringList> &entries) {
-    return Answer(1501, [=](TAnswer &b) {
+    return Answer(cmdBoundary, [=](TAnswer &b) {
       b.Integer(static_cast<qint32>(entries.size()));
       for (const QStringList &e : entries)
         for (const QString &s : e)
@@ -250,7 +250,7 @@ TEST(ReportRequests, BoundsReadSkipUnknownNamesAndWriteWithoutTheDateColumn) {
     });
   };
   TScripted t({bounds({{"T3", "min", "1"}, {"t1", "MIN", "60.5"}, {"t1", "note"}, {"P1", "max", "0.8"}}),
-               bounds({{"t1", "min", "abc"}}), Answer(1511, [](TAnswer &) {}), Refuse(1511)});
+               bounds({{"t1", "min", "abc"}}), Answer(cmdSetBoundary, [](TAnswer &) {}), Refuse(cmdSetBoundary)});
   TDevice d = Meter(9);
   TReport r;
   r._Type = rtDaily;

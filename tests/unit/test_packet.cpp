@@ -1,5 +1,6 @@
 // The packet: wire layout, escaping, checksum, malformed answers and the
 // byte-order conversions.
+#include "proto/Commands.h"
 #include "proto/ParseClient.h"
 
 #include <gtest/gtest.h>
@@ -93,14 +94,14 @@ TEST(PacketCrc, GetCRC16CoversStartPosToDataLngAndKeepsPosition) {
 TEST(PacketPack, WorkedExamples) {
   TPacketClient login;
   login.Header.Version = 2;
-  login.Command.TypeCommand = 1;
-  login.Command.Command = 1;
+  login.Command.TypeCommand = ctRead;
+  login.Command.Command = cmdChallenge;
   EXPECT_EQ(pack(login), hex("0A9B7A0200000000010100000000000B"));
 
   TPacketClient devices;
   devices.Header.Version = 2;
-  devices.Command.TypeCommand = 1;
-  devices.Command.Command = 1202;
+  devices.Command.TypeCommand = ctRead;
+  devices.Command.Command = cmdDeviceSystems;
   devices.Data.push_back(TData::Integer(13));
   EXPECT_EQ(pack(devices), hex("0A6B650200000000" "01B2040000010001" "0D0D000000" "0B"));
 }
@@ -111,8 +112,8 @@ TEST(PacketPack, MatchesReferenceEncoderForBuffersOfAnySize) {
     TPacketClient p;
     p.Header.Version = 2;
     p.Header.ID = 0x0D0A0B0D; // header bytes are escaped too
-    p.Command.TypeCommand = 2;
-    p.Command.Command = 1215;
+    p.Command.TypeCommand = ctWrite;
+    p.Command.Command = cmdSetDeviceVerification;
     p.Data.push_back(TData::Buff(buffer(bytes)));
     p.Data.push_back(TData::Integer(-1));
     qint32 len = static_cast<qint32>(n);
@@ -157,7 +158,7 @@ TEST(PacketPack, SpecialBytesOfBufferAndCrcAreEscaped) {
 TEST(PacketPack, EveryItemTypeRoundTrips) {
   TPacketClient p;
   p.Header = {7, -123456};
-  p.Command = {2, 1602, 0xFFFF};
+  p.Command = {ctWrite, cmdTemperatureSchedule, 0xFFFF};
   p.Data.push_back(TData::Integer(std::numeric_limits<qint32>::min()));
   p.Data.push_back(TData::String(QString()));
   p.Data.push_back(TData::String(QStringLiteral("Котельная №3, ул. Ленина")));
@@ -174,8 +175,8 @@ TEST(PacketPack, EveryItemTypeRoundTrips) {
   ASSERT_EQ(unpack(back, pack(p)), psOK);
   EXPECT_EQ(back.Header.Version, 7);
   EXPECT_EQ(back.Header.ID, -123456);
-  EXPECT_EQ(back.Command.TypeCommand, 2);
-  EXPECT_EQ(back.Command.Command, 1602);
+  EXPECT_EQ(back.Command.TypeCommand, ctWrite);
+  EXPECT_EQ(back.Command.Command, cmdTemperatureSchedule);
   EXPECT_EQ(back.Command.SubCommand, 0xFFFF);
   ASSERT_EQ(back.Data.size(), p.Data.size());
   for (size_t i = 0; i < p.Data.size(); ++i)
@@ -225,8 +226,8 @@ TEST(PacketUnPack, ZeroItemAnswerReplacesData) {
   EXPECT_TRUE(p.Data.empty());
   EXPECT_EQ(p.Header.Version, 2);
   EXPECT_EQ(p.Header.ID, 5);
-  EXPECT_EQ(p.Command.TypeCommand, 1);
-  EXPECT_EQ(p.Command.Command, 1);
+  EXPECT_EQ(p.Command.TypeCommand, ctRead);
+  EXPECT_EQ(p.Command.Command, cmdChallenge);
   EXPECT_EQ(p.Command.SubCommand, 0);
 }
 
@@ -288,13 +289,13 @@ TEST(PacketUnPack, MalformedPacketsAreRefusedAndLeaveFieldsAlone) {
   for (const Case &c : cases) {
     TPacketClient p;
     p.Header = {9, 99};
-    p.Command = {2, 1501, 3};
+    p.Command = {ctWrite, cmdBoundary, 3};
     p.Data.push_back(TData::String(QStringLiteral("прежнее")));
     EXPECT_EQ(unpack(p, c.wire), psError) << c.name;
     EXPECT_EQ(p.Header.Version, 9) << c.name;
     EXPECT_EQ(p.Header.ID, 99) << c.name;
-    EXPECT_EQ(p.Command.TypeCommand, 2) << c.name;
-    EXPECT_EQ(p.Command.Command, 1501) << c.name;
+    EXPECT_EQ(p.Command.TypeCommand, ctWrite) << c.name;
+    EXPECT_EQ(p.Command.Command, cmdBoundary) << c.name;
     EXPECT_EQ(p.Command.SubCommand, 3) << c.name;
     ASSERT_EQ(p.Data.size(), 1u) << c.name;
     EXPECT_EQ(p.Data[0].StringText(), QStringLiteral("прежнее")) << c.name;
@@ -310,7 +311,7 @@ TEST(PacketClient, ClearAndNewPacketState) {
 
   TPacketClient p;
   p.Header = {2, 77};
-  p.Command = {2, 1601, 0};
+  p.Command = {ctWrite, cmdContractData, scNone};
   p.Data.push_back(TData::Buff(buffer("abc")));
   std::weak_ptr<TMemoryStream> item = p.Data[0].IsBuff;
   ASSERT_EQ(p.Pack(&p.Stream()), psOK);
