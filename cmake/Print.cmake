@@ -1,11 +1,14 @@
 # The print library's outside parts: libcups for printers and, with
 # ORVENT_WITH_UNO, the office's UNO C++ bindings. Included from src/ right
-# after orvent_print is defined.
+# after orvent_print is defined; its sources are in orvent_print_archive.
 
 find_path(CUPS_INCLUDE_DIR cups/cups.h REQUIRED)
 find_library(CUPS_LIBRARY cups REQUIRED)
-target_include_directories(orvent_print PRIVATE ${CUPS_INCLUDE_DIR})
-target_link_libraries(orvent_print PRIVATE ${CUPS_LIBRARY})
+target_include_directories(orvent_print_archive PRIVATE ${CUPS_INCLUDE_DIR})
+target_link_libraries(orvent_print_archive PRIVATE ${CUPS_LIBRARY})
+# Templates of the source tree, for builds that were not installed (__FILE__
+# may be relative to the build folder, e.g. under ccache).
+target_compile_definitions(orvent_print_archive PRIVATE ORVENT_SOURCE_TEMPLATES="${CMAKE_SOURCE_DIR}/data/templates")
 
 if(ORVENT_WITH_UNO)
   set(ORVENT_OFFICE_PROGRAM /usr/lib/libreoffice/program)
@@ -27,18 +30,18 @@ if(ORVENT_WITH_UNO)
     COMMENT "Generating UNO C++ headers"
     VERBATIM)
   add_custom_target(orvent_uno_headers DEPENDS ${_uno_stamp})
-  add_dependencies(orvent_print orvent_uno_headers)
+  add_dependencies(orvent_print_archive orvent_uno_headers)
 
   # Only the engine's own sources see the UNO headers and defines.
   file(GLOB _uno_src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/print/LibreOffice*.cpp)
-  set_source_files_properties(${_uno_src} TARGET_DIRECTORY orvent_print PROPERTIES
+  set_source_files_properties(${_uno_src} TARGET_DIRECTORY orvent_print_archive PROPERTIES
     INCLUDE_DIRECTORIES "${_uno_inc};/usr/include/libreoffice"
     COMPILE_DEFINITIONS "LINUX;UNX;CPPU_ENV=gcc3"
     COMPILE_OPTIONS "-Wno-deprecated-declarations"
     OBJECT_DEPENDS ${_uno_stamp})
-  target_compile_definitions(orvent_print PUBLIC ORVENT_WITH_UNO=1)
-  target_compile_definitions(orvent_print PRIVATE ORVENT_OFFICE_PROGRAM="${ORVENT_OFFICE_PROGRAM}")
-  target_link_directories(orvent_print PUBLIC ${ORVENT_OFFICE_SDK}/lib)
-  target_link_libraries(orvent_print PRIVATE uno_cppuhelpergcc3 uno_cppu uno_sal)
-  target_link_options(orvent_print INTERFACE "LINKER:-rpath,${ORVENT_OFFICE_PROGRAM}")
+  target_compile_definitions(orvent_print_archive PUBLIC ORVENT_WITH_UNO=1)
+  target_compile_definitions(orvent_print_archive PRIVATE ORVENT_OFFICE_PROGRAM="${ORVENT_OFFICE_PROGRAM}")
+  target_link_directories(orvent_print_archive PUBLIC ${ORVENT_OFFICE_SDK}/lib)
+  target_link_libraries(orvent_print_archive PRIVATE uno_cppuhelpergcc3 uno_cppu uno_sal)
+  target_link_options(orvent_print_archive INTERFACE "LINKER:-rpath,${ORVENT_OFFICE_PROGRAM}")
 endif()

@@ -2,7 +2,6 @@
 
 #include "core/FormatSettings.h"
 #include "core/Logs.h"
-#include "print/PrintVzljot.h"
 #include "print/Printers.h"
 
 #include <QCoreApplication>
@@ -30,7 +29,7 @@ QString DefaultTemplatesPath() {
   candidates << exe + QStringLiteral("/data/templates")
              << exe + QStringLiteral("/../share/orvent-arm/templates")
              // the source tree of a build that was not installed
-             << QStringLiteral(ORVENT_SOURCE_DATA_DIR "/templates");
+             << QStringLiteral(ORVENT_SOURCE_TEMPLATES);
   for (const QString &c : candidates)
     if (QFileInfo(c).isDir())
       return QDir(c).absolutePath();
@@ -252,32 +251,27 @@ void TPrint::Output(const TReport &report) {
 // ---- registry ----
 
 namespace {
-template <class T> TPrintClass Maker() {
-  return [](QObject *handle) -> std::unique_ptr<TPrint> { return std::make_unique<T>(handle); };
+std::map<quint8, TPrintLayout> &Layouts() {
+  static std::map<quint8, TPrintLayout> layouts;
+  return layouts;
 }
 } // namespace
 
+void RegisterPrintLayout(std::initializer_list<quint8> codes, const TPrintLayout &layout) {
+  for (quint8 code : codes)
+    Layouts()[code] = layout;
+}
+
 const TPrintLayout *FindPrintLayout(quint8 deviceType) {
-  static const std::map<quint8, TPrintLayout> layouts = [] {
-    std::map<quint8, TPrintLayout> m;
-    auto add = [&m](std::initializer_list<quint8> codes, const char *name, TPrintClass create) {
-      for (quint8 c : codes)
-        m[c] = TPrintLayout{QString::fromLatin1(name), create};
-    };
-    // Only the Взлет layout is built; the others are named so that the
-    // caller can tell "not yet" from "never".
-    add({2, 3, 24, 25}, "TTEMPriborPrint", {});
-    add({1}, "TTeplocomPrint", {});
-    add({13}, "TTermotronicPrint", {});
-    add({5}, "TMercury230Print", {});
-    add({6, 14, 15, 16}, "TAswegaPrint", {});
-    add({7, 8, 18}, "TLogikaPrint", {});
-    add({9, 10, 17, 22}, "TVzljotPrint", Maker<TVzljotPrint>());
-    add({4}, "TIM2300Print", {});
-    return m;
-  }();
-  auto it = layouts.find(deviceType);
-  return it == layouts.end() ? nullptr : &it->second;
+  auto it = Layouts().find(deviceType);
+  return it == Layouts().end() ? nullptr : &it->second;
+}
+
+std::vector<quint8> RegisteredPrintLayouts() {
+  std::vector<quint8> codes;
+  for (const auto &entry : Layouts())
+    codes.push_back(entry.first);
+  return codes;
 }
 
 const TPrintLayout &GeneralPrintLayout() {

@@ -7,13 +7,16 @@
 #include "core/Guarded.h"
 #include "core/Object.h"
 #include "core/OptionsClient.h"
+#include "core/SelfRegister.h"
 #include "core/Types.h"
 #include "print/SpreadsheetEngine.h"
 
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 class QObject;
 class TLogs;
@@ -155,13 +158,16 @@ protected:
 using TPrintClass = std::function<std::unique_ptr<TPrint>(QObject *handle)>;
 
 // The layout registry by device type code: the class name of the family's
-// layout and its maker. Families whose layout is not built yet have a name
-// and an empty maker; codes without a layout have no entry.
+// layout and its maker. Each layout's source registers itself with
+// ORVENT_PRINT_LAYOUT; a code without a layout has no entry.
 struct TPrintLayout {
   QString ClassName;
   TPrintClass Create;
 };
+void RegisterPrintLayout(std::initializer_list<quint8> codes, const TPrintLayout &layout);
 const TPrintLayout *FindPrintLayout(quint8 deviceType);
+// Every code with a layout, ascending.
+std::vector<quint8> RegisteredPrintLayouts();
 // The summary report's layout (not built yet: empty maker).
 const TPrintLayout &GeneralPrintLayout();
 
@@ -169,3 +175,11 @@ template <class F> bool TPrint::Step(F &&f) {
   return guardedWith(false, this, FLogs, std::forward<F>(f),
                      [this](const std::exception &e) { FLastError = ExceptionMessage(e); });
 }
+
+// Put once in a layout's source: ORVENT_PRINT_LAYOUT(TVzljotPrint, 9, 10, 17, 22)
+// registers the layout for those device type codes.
+#define ORVENT_PRINT_LAYOUT(Class, ...)                                        \
+  ORVENT_AT_STARTUP(RegisterPrintLayout(                                       \
+      {__VA_ARGS__}, {QStringLiteral(#Class), [](QObject *handle) -> std::unique_ptr<TPrint> { \
+                        return std::make_unique<Class>(handle);                \
+                      }}))

@@ -210,3 +210,5 @@ bool TVzljotPrint::AddReport(const TReport &report, TSheet &sheet) {
     return true;
   });
 }
+
+ORVENT_PRINT_LAYOUT(TVzljotPrint, 9, 10, 17, 22)

@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <map>
-#include <mutex>
 #include <string>
 
 namespace supported {
@@ -624,14 +623,11 @@ void RegisterDecoder(std::initializer_list<quint8> codes, const TDecoderEntry &e
 }
 
 const TDecoderEntry *FindDecoder(quint8 code) {
-  static std::once_flag once;
-  std::call_once(once, RegisterAllFamilies);
   auto it = Registry().find(code);
   return it == Registry().end() ? nullptr : &it->second;
 }
 
-std::vector<quint8> RegisteredDecoderCodes() {
-  FindDecoder(0); // registers the families
+std::vector<quint8> RegisteredDecoders() {
   std::vector<quint8> codes;
   for (const auto &entry : Registry())
     codes.push_back(entry.first);

@@ -5,6 +5,7 @@
 // It shares its name with the device record; hence the namespace.
 #include "core/Logs.h"
 #include "core/Object.h"
+#include "core/SelfRegister.h"
 #include "core/Stream.h"
 #include "core/Types.h"
 #include "proto/ParseClient.h"
@@ -157,23 +158,31 @@ using TDecoderFactory = std::function<std::unique_ptr<TDevice>(TLogs *, TClient 
 
 struct TDecoderEntry {
   TDecoderFactory Create;
-  QString Prefix;  // the word the model's systems are named with
-  QString Caption; // label of the system chooser
+  QString Prefix; // the word the model's systems are named with
 };
 
 // Registers a model class for device type codes (a later registration of a
-// code replaces the earlier one).
+// code replaces the earlier one). Family sources call it through
+// ORVENT_DECODER.
 void RegisterDecoder(std::initializer_list<quint8> codes, const TDecoderEntry &entry);
-// The entry of a code, or nullptr; registers every family on first use.
+// The entry of a code, or nullptr.
 const TDecoderEntry *FindDecoder(quint8 code);
-// Every code with a registered class, ascending.
-std::vector<quint8> RegisteredDecoderCodes();
+// Every registered code, ascending.
+std::vector<quint8> RegisteredDecoders();
 // Frees `decoder`, creates the model class of `code` and gives its prefix;
 // false for a code without a class (then `decoder` is empty).
 bool CreateDecoder(quint8 code, std::unique_ptr<TDevice> &decoder, QString &prefix, TLogs *logs,
                    TClient *client);
 
-// Each family source defines one of these; the list is in Families.cpp.
-void RegisterAllFamilies();
-
 } // namespace supported
+
+// Put in a family's source, once per system-name prefix:
+//   ORVENT_DECODER(TVzljot, "W", 9, 10)
+// registers the class for those device type codes.
+#define ORVENT_DECODER(Class, Prefix, ...)                                     \
+  ORVENT_AT_STARTUP(::supported::RegisterDecoder(                              \
+      {__VA_ARGS__},                                                           \
+      {[](TLogs *logs, TClient *client) -> std::unique_ptr<::supported::TDevice> { \
+         return std::make_unique<Class>(logs, client);                         \
+       },                                                                      \
+       QString::fromUtf8(Prefix)}))

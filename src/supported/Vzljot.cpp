@@ -265,13 +265,7 @@ bool TVzljot::ReportConversion(TReport *report) {
   });
 }
 
-void RegisterVzljotDecoders() {
-  auto create = [](TLogs *logs, TClient *client) -> std::unique_ptr<TDevice> {
-    return std::make_unique<TVzljot>(logs, client);
-  };
-  const QString caption = QStringLiteral("Теплосистема: ");
-  RegisterDecoder({9, 10}, {create, QStringLiteral("W"), caption});
-  RegisterDecoder({17, 22}, {create, QStringLiteral("Система"), caption});
-}
+ORVENT_DECODER(TVzljot, "W", 9, 10)
+ORVENT_DECODER(TVzljot, "Система", 17, 22)
 
 } // namespace supported

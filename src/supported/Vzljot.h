@@ -27,6 +27,4 @@ public:
   static QString UnitName(quint8 code, const QString &received);
 };
 
-void RegisterVzljotDecoders();
-
 } // namespace supported

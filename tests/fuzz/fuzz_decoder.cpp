@@ -15,7 +15,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const std::vector<quint8> codes = supported::RegisteredDecoderCodes();
+  static const std::vector<quint8> codes = supported::RegisteredDecoders();
   if (size < 2 || codes.empty())
     return 0;
   const quint8 code = std::binary_search(codes.begin(), codes.end(), data[1]) ? data[1] : codes[data[1] % codes.size()];

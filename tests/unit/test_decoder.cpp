@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <limits>
 
 using supported::FormatFixed;
@@ -323,6 +325,14 @@ TEST(DecoderRegistry, CodesPrefixesAndCaptions) {
   for (quint8 code : {0, 19, 20, 21, 26, 254}) {
     EXPECT_FALSE(supported::CreateDecoder(code, held, prefix, nullptr, nullptr)) << int(code);
     EXPECT_FALSE(held) << "the decoder held before is freed";
+  }
+  // The families register themselves: exactly the registered codes decode.
+  const std::vector<quint8> registered = supported::RegisteredDecoders();
+  for (quint8 code : {9, 10, 17, 22})
+    EXPECT_NE(std::find(registered.begin(), registered.end(), code), registered.end()) << int(code);
+  for (int code = 0; code < 256; ++code) {
+    const bool listed = std::find(registered.begin(), registered.end(), quint8(code)) != registered.end();
+    EXPECT_EQ(bool(Decoder(static_cast<quint8>(code))), listed) << code;
   }
   // The directory's chooser label must be what the decoders say.
   for (int code = 0; code < 256; ++code) {

@@ -196,7 +196,7 @@ TEST(FamilyFixtures, EveryDecodedModelHasOne) {
     if (LoadFamilyFixture(path, f, error))
       covered.insert(f.Code);
   }
-  const std::vector<quint8> codes = supported::RegisteredDecoderCodes();
+  const std::vector<quint8> codes = supported::RegisteredDecoders();
   ASSERT_FALSE(codes.empty());
   for (quint8 code : codes)
     EXPECT_TRUE(covered.contains(code)) << "no fixture for device type " << int(code);

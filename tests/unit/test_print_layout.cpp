@@ -626,15 +626,24 @@ TEST(PrintEntry, OptionsByPrintGroup) {
   options.Print().removeLast();
   EXPECT_EQ(PrintOptionsForDevice(&options, 255), DefaultPrintOptions());
   EXPECT_EQ(PrintOptionsForDevice(nullptr, 9), DefaultPrintOptions());
-  // The registry knows every family and builds only the Взлет layout.
+  // Layouts register themselves from their own sources: the Взлет layout is
+  // linked in and known by its codes; models whose layout is not built yet
+  // and codes of no model have no entry.
   for (quint8 code : {9, 10, 17, 22}) {
     ASSERT_NE(FindPrintLayout(code), nullptr);
     EXPECT_TRUE(bool(FindPrintLayout(code)->Create));
+    EXPECT_EQ(FindPrintLayout(code)->ClassName, QStringLiteral("TVzljotPrint"));
   }
   for (quint8 code : {1, 2, 4, 5, 6, 7, 13, 18})
     EXPECT_FALSE(FindPrintLayout(code) && FindPrintLayout(code)->Create) << int(code);
   for (quint8 code : {11, 12, 21, 23, 0})
     EXPECT_EQ(FindPrintLayout(code), nullptr) << int(code);
+  // Every registered code has a maker that builds its layout.
+  for (quint8 code : RegisteredPrintLayouts()) {
+    const TPrintLayout *layout = FindPrintLayout(code);
+    ASSERT_TRUE(layout && layout->Create) << int(code);
+    EXPECT_NE(layout->Create(nullptr), nullptr) << int(code);
+  }
 }
 
 } // namespace
