@@ -1,5 +1,6 @@
 #include "controller/FormDriver.h"
 
+#include "proto/Commands.h"
 #include "core/FormatSettings.h"
 #include "core/Guarded.h"
 #include "core/Stream.h"
@@ -110,9 +111,9 @@ TCheckVersionType TFormDriver::CheckUnreadableVersion() {
   auto body = [&] {
     supported::TDevice exchange(FLogs, FDriver->Client());
     TPacketClient packet;
-    packet.Command.TypeCommand = 1;
-    packet.Command.Command = 1001;
-    packet.Command.SubCommand = 0;
+    packet.Command.TypeCommand = ctRead;
+    packet.Command.Command = cmdVersion;
+    packet.Command.SubCommand = scNone;
     if (!exchange.SendCommand(&packet, FDriver->Login().SessionKey))
       throw EReadError(exchange.LastError());
     TMemoryStream *b = packet.Buffer(0);
