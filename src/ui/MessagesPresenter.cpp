@@ -250,6 +250,12 @@ void TUIfrmMessages::Expanded(QTreeWidgetItem *node) {
     QTreeWidget *tree = FvstMessages;
     if (!tree || FArranging || node->parent())
       return false;
+    // A news line has nothing to open: it stays closed, with the columns of
+    // a closed event.
+    if (node->childCount() == 0) {
+      node->setExpanded(false);
+      return true;
+    }
     FArranging = true;
     tree->setUpdatesEnabled(false);
     // One event open at a time.
@@ -311,7 +317,8 @@ void TUIfrmMessages::DoubleClicked(QTreeWidgetItem *node) {
       return false;
     const TMessageNodeData d = NodeData(node);
     if (!d.IsData) {
-      node->setExpanded(!node->isExpanded());
+      if (node->childCount() > 0)
+        node->setExpanded(!node->isExpanded());
       return true;
     }
     FSelectedDataID = d.ID;
@@ -348,7 +355,8 @@ QTreeWidget *TUIfrmMessages::ShowMessage(QTreeWidget *tree, const TORVENTMessage
         node->setExpanded(false);
     }
     if (target) {
-      target->setExpanded(true);
+      if (target->childCount() > 0)
+        target->setExpanded(true);
       tree->setCurrentItem(target);
       tree->scrollToItem(target);
       FSelectedMessageID = message->ID;
