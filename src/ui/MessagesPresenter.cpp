@@ -35,16 +35,16 @@ QTreeWidgetItem *NewNode(const TMessageNodeData &d) {
   return node;
 }
 
-QIcon StatusIcon(int status) {
+QString ProviderName(const TTerminal *t) { return t && t->Provider ? t->Provider->Name : QString(); }
+
+} // namespace
+
+QIcon MessageStatusIcon(int status) {
   static const char *names[] = {"status-normal", "status-important", "status-critical"};
   if (status < 0 || status > 2)
     return QIcon();
   return QIcon(ButtonPicture(QLatin1String(names[status]), ibsNormal));
 }
-
-QString ProviderName(const TTerminal *t) { return t && t->Provider ? t->Provider->Name : QString(); }
-
-} // namespace
 
 TMessageNodeData TUIfrmMessages::NodeData(const QTreeWidgetItem *node) {
   TMessageNodeData d;
@@ -134,7 +134,7 @@ QTreeWidget *TUIfrmMessages::LoadvstMessagesItems(QTreeWidget *tree) {
       QTreeWidgetItem *node = NewNode(d);
       node->setText(0, DateTimeToStr(m.DateStart) + QStringLiteral("   ") + m.Text);
       node->setFont(0, bold);
-      node->setIcon(0, StatusIcon(m.Status));
+      node->setIcon(0, MessageStatusIcon(m.Status));
       node->setToolTip(0, m.Text);
       tree->addTopLevelItem(node);
       // The event's line spans every column, whatever the captions.
