@@ -1,5 +1,6 @@
 #include "ui/CoreForm.h"
 
+#include "category/WaitCursor.h"
 #include "ui/WindowLayout.h"
 
 #include <QCloseEvent>
@@ -18,6 +19,7 @@ void ShowTitledMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString
     return;
   }
   QMessageBox box(icon, QStringLiteral("ОРВЕНТ"), text, QMessageBox::Ok, parent);
+  const TNormalCursor arrow;
   box.exec();
 }
 

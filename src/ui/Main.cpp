@@ -29,7 +29,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -52,18 +51,17 @@ void Trace(const QString &what) {
 }
 
 // The news and events list: a date column, a text column, a picture by
-// status, and the message of each row.
-class TMessagesList : public INewsList {
+// status, and the message of each row. The columns are refitted whenever
+// the list is resized, as the report list's are.
+class TMessagesList : public QObject, public INewsList {
 public:
-  explicit TMessagesList(QTreeWidget *list) : FList(list) {}
+  explicit TMessagesList(QTreeWidget *list) : FList(list) { list->installEventFilter(this); }
   void BeginUpdate() override { FList->setUpdatesEnabled(false); }
   void Clear() override { FList->clear(); }
   void AddItem(const QString &caption, const QString &text, int imageIndex, const TORVENTMessage *message) override {
-    static const QStyle::StandardPixmap kNews[] = {QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxWarning,
-                                                   QStyle::SP_MessageBoxCritical};
     auto *item = new QTreeWidgetItem(FList, {caption, text});
-    if (imageIndex >= 0 && imageIndex < 3)
-      item->setIcon(0, FList->style()->standardIcon(kNews[imageIndex]));
+    // The pictures of the events window.
+    item->setIcon(0, MessageStatusIcon(imageIndex));
     item->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(message)));
   }
   void FitColumns() override {
@@ -71,6 +69,13 @@ public:
       FList->resizeColumnToContents(c);
   }
   void EndUpdate() override { FList->setUpdatesEnabled(true); }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched == FList && event->type() == QEvent::Resize)
+      FitColumns();
+    return QObject::eventFilter(watched, event);
+  }
 
 private:
   QTreeWidget *FList;

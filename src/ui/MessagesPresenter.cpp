@@ -35,16 +35,16 @@ QTreeWidgetItem *NewNode(const TMessageNodeData &d) {
   return node;
 }
 
-QIcon StatusIcon(int status) {
+QString ProviderName(const TTerminal *t) { return t && t->Provider ? t->Provider->Name : QString(); }
+
+} // namespace
+
+QIcon MessageStatusIcon(int status) {
   static const char *names[] = {"status-normal", "status-important", "status-critical"};
   if (status < 0 || status > 2)
     return QIcon();
   return QIcon(ButtonPicture(QLatin1String(names[status]), ibsNormal));
 }
-
-QString ProviderName(const TTerminal *t) { return t && t->Provider ? t->Provider->Name : QString(); }
-
-} // namespace
 
 TMessageNodeData TUIfrmMessages::NodeData(const QTreeWidgetItem *node) {
   TMessageNodeData d;
@@ -134,7 +134,7 @@ QTreeWidget *TUIfrmMessages::LoadvstMessagesItems(QTreeWidget *tree) {
       QTreeWidgetItem *node = NewNode(d);
       node->setText(0, DateTimeToStr(m.DateStart) + QStringLiteral("   ") + m.Text);
       node->setFont(0, bold);
-      node->setIcon(0, StatusIcon(m.Status));
+      node->setIcon(0, MessageStatusIcon(m.Status));
       node->setToolTip(0, m.Text);
       tree->addTopLevelItem(node);
       // The event's line spans every column, whatever the captions.
@@ -250,6 +250,12 @@ void TUIfrmMessages::Expanded(QTreeWidgetItem *node) {
     QTreeWidget *tree = FvstMessages;
     if (!tree || FArranging || node->parent())
       return false;
+    // A news line has nothing to open: it stays closed, with the columns of
+    // a closed event.
+    if (node->childCount() == 0) {
+      node->setExpanded(false);
+      return true;
+    }
     FArranging = true;
     tree->setUpdatesEnabled(false);
     // One event open at a time.
@@ -311,7 +317,8 @@ void TUIfrmMessages::DoubleClicked(QTreeWidgetItem *node) {
       return false;
     const TMessageNodeData d = NodeData(node);
     if (!d.IsData) {
-      node->setExpanded(!node->isExpanded());
+      if (node->childCount() > 0)
+        node->setExpanded(!node->isExpanded());
       return true;
     }
     FSelectedDataID = d.ID;
@@ -348,7 +355,8 @@ QTreeWidget *TUIfrmMessages::ShowMessage(QTreeWidget *tree, const TORVENTMessage
         node->setExpanded(false);
     }
     if (target) {
-      target->setExpanded(true);
+      if (target->childCount() > 0)
+        target->setExpanded(true);
       tree->setCurrentItem(target);
       tree->scrollToItem(target);
       FSelectedMessageID = message->ID;

@@ -9,9 +9,14 @@
 
 #include <QPointer>
 
+class QIcon;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TFormDriverClient;
+
+// The picture of a message by its status (0 normal, 1 important, 2 critical;
+// none otherwise), the same in every list of messages.
+QIcon MessageStatusIcon(int status);
 
 class TUIfrmMessages : public TObject {
   ORVENT_OBJECT(TUIfrmMessages, "uCore.FormDriver.Messages")

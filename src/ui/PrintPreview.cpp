@@ -1,5 +1,6 @@
 #include "ui/PrintPreview.h"
 
+#include "category/WaitCursor.h"
 #include "print/Printers.h"
 
 #include <QComboBox>
@@ -111,6 +112,7 @@ bool TPrintPreview::PrintNow() {
 bool TPrintOutputUi::ChooseFile(const QString &defaultName, QString &path) {
   if (FLastFolder.isEmpty())
     FLastFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const TNormalCursor arrow;
   path = QFileDialog::getSaveFileName(FParent, QStringLiteral("Сохранить отчет в файл"),
                                       QDir(FLastFolder).filePath(defaultName),
                                       QStringLiteral("Документ PDF (*.pdf)"));
@@ -124,5 +126,6 @@ bool TPrintOutputUi::ChooseFile(const QString &defaultName, QString &path) {
 
 void TPrintOutputUi::ShowPreview(const QString &pdfPath, const QString &title, const TOptionsPrint &options) {
   TPrintPreview preview(pdfPath, title, options, FParent);
+  const TNormalCursor arrow;
   preview.exec();
 }

@@ -26,6 +26,7 @@
 #include <algorithm>
 
 namespace {
+const QString kSystemsCaption = QStringLiteral("Выбор:");
 const QString kNoData = QStringLiteral(
     "За выбранный период на сервере отсутствуют данные!\r\nПожалуйста, попробуйте указать другой временной диапазон.");
 } // namespace
@@ -40,7 +41,7 @@ TReportPage::TReportPage(QWidget *parent, TFormDriverClient *formDriver, TBusySt
   auto *page = new QVBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
   auto *first = new QHBoxLayout;
-  LSystems = new QLabel(QStringLiteral("Выбор:"), this);
+  LSystems = new QLabel(kSystemsCaption, this);
   LSystems->setObjectName(QStringLiteral("LSystems"));
   cbbSystems = new QComboBox(this);
   cbbSystems->setObjectName(QStringLiteral("cbbSystems"));
@@ -203,8 +204,9 @@ bool TReportPage::ShowSystems(TDevice *device) {
     const QSignalBlocker block(cbbSystems);
     ok = FFormDriver->UpdateSystems(device, FSystems.get(), caption);
   }
-  if (ok && !caption.isEmpty())
-    LSystems->setText(caption);
+  // Set on every selection: a meter without a caption of its own must not
+  // keep the previous meter's.
+  LSystems->setText(ok && !caption.isEmpty() ? caption : kSystemsCaption);
   return ok;
 }
 

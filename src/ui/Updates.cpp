@@ -1,5 +1,6 @@
 #include "ui/Updates.h"
 
+#include "category/WaitCursor.h"
 #include "core/Stream.h"
 #include "ui/Auth.h"
 #include "ui/Rtf.h"
@@ -166,5 +167,6 @@ void TfrmUpdates::llbGetNewVersionLinkClick() {
 void ShowUpdatesWindow(pfrmUpdatesParams params, QWidget *parent) {
   TfrmUpdates window(parent);
   window.Params = params;
+  const TNormalCursor arrow;
   window.exec();
 }

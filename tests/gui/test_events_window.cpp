@@ -159,6 +159,37 @@ TEST(EventsWindow, OneEventOpenAtATime) {
   EXPECT_TRUE(near->isExpanded());
 }
 
+// A news line has no records below it: showing it, or double-clicking it,
+// leaves the columns as they are for a closed event.
+TEST(EventsWindow, NewsLineShowsItsTextLikeAnyOther) {
+  TWindow t;
+  const TORVENTMessage *news = &t.driver.Messages()->Items.front();
+  QTreeWidgetItem *node = t.tree->topLevelItem(0);
+  ASSERT_EQ(TUIfrmMessages::NodeData(node).MessageType, quint8(mtNews));
+  const auto shown = [&] {
+    EXPECT_EQ(t.Captions(), QStringList(5, QString()));
+    QApplication::processEvents();
+    EXPECT_GT(t.tree->visualItemRect(node).width(), t.tree->viewport()->width() / 2) << "the line spans the list";
+  };
+
+  // Opened from another event.
+  t.window->ShowMessage(t.Event(mgTerminalsDisabled));
+  ASSERT_TRUE(t.window->ShowMessage(news));
+  EXPECT_EQ(t.tree->currentItem(), node);
+  EXPECT_FALSE(t.Node(mgTerminalsDisabled)->isExpanded());
+  shown();
+  t.DoubleClick(node);
+  shown();
+  t.DoubleClick(node);
+  shown();
+  node->setExpanded(true); // as the keyboard would
+  EXPECT_FALSE(node->isExpanded());
+  shown();
+  // An event still opens with its captions afterwards.
+  t.DoubleClick(t.Node(mgTerminalsDisabled));
+  EXPECT_EQ(t.Captions()[0], QStringLiteral("Объект"));
+}
+
 TEST(EventsWindow, DoubleClickOnARecordSelectsItInTheMainTree) {
   TWindow t;
   const TDevice *device = nullptr;

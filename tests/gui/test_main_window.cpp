@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -44,6 +45,7 @@
 #include <QWebEngineView>
 #endif
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -584,6 +586,44 @@ TEST_F(MainWindowSession, LayoutRoundTripThroughTheOptions) {
   QTRY_COMPARE(window->geometry(), QRect(120, 90, 950, 720));
   window->close();
   EXPECT_EQ(form.Windows.State, 0);
+}
+
+// The news and events at the bottom: the pictures of the events window, and
+// columns refitted when the list changes size.
+TEST_F(MainWindowSession, MessageListShowsTheEventPicturesAndRefitsWhenResized) {
+  LogIn(*server);
+  Open();
+  auto *list = Find<QTreeWidget>(window.get(), "lvMessages");
+  ASSERT_GT(list->topLevelItemCount(), 0);
+  list->setCurrentItem(list->topLevelItem(0));
+  window->lvMessagesDblClick();
+  TfrmMessages *events = TfrmMessages::Instance();
+  ASSERT_NE(events, nullptr);
+  const auto image = [](const QIcon &icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+  int compared = 0;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    QTreeWidgetItem *row = list->topLevelItem(i);
+    const auto *message = reinterpret_cast<const TORVENTMessage *>(row->data(0, Qt::UserRole).value<quintptr>());
+    ASSERT_NE(message, nullptr);
+    for (int n = 0; n < events->List()->topLevelItemCount(); ++n) {
+      QTreeWidgetItem *node = events->List()->topLevelItem(n);
+      if (TUIfrmMessages::NodeData(node).ID != message->ID)
+        continue;
+      EXPECT_FALSE(row->icon(0).isNull()) << row->text(1).toStdString();
+      EXPECT_TRUE(image(row->icon(0)) == image(node->icon(0))) << row->text(1).toStdString();
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, list->topLevelItemCount());
+
+  // A column left too narrow (as by a fill while the list was hidden) is
+  // fitted again by the next resize.
+  int widest = 0;
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->topLevelItem(i)->text(0)));
+  list->setColumnWidth(0, 3);
+  list->resize(list->width() - 20, list->height());
+  EXPECT_GT(list->columnWidth(0), widest);
 }
 
 TEST_F(MainWindowTest, ReportLoadFailureClearsTheListAndSaysWhy) {

@@ -1,12 +1,16 @@
 // The core window, the form frame and the tiles offscreen.
+#include "category/WaitCursor.h"
 #include "controller/FormDriver.h"
 #include "core/OptionsClient.h"
 #include "support/QtApp.h"
 #include "ui/CoreForm.h"
 #include "ui/FormFrame.h"
+#include "ui/PrintPreview.h"
 #include "ui/Tiles.h"
+#include "ui/Updates.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -18,7 +22,11 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 ORVENT_TEST_APPLICATION(QApplication)
 
@@ -218,6 +226,70 @@ TEST(CoreForm, BusyDisablesTheWorkingPanelUntilItEndsOnAnyPath) {
   }
   EXPECT_FALSE(form.BusyState()->Busy());
   EXPECT_TRUE(form.working->isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Every box and dialog the main window opens while a server command runs.
+TEST(CoreForm, BoxesAndDialogsOverARunningCommandShowTheArrow) {
+  TOtherForm form;
+  TfrmUpdatesParams notice{QStringLiteral("1.0.0.1"), QStringLiteral("2.1.0.15"), QString(), nullptr};
+  TPrintOutputUi output(&form);
+  const std::vector<std::pair<const char *, std::function<void()>>> opens = {
+      {"titled box", [&] { form.MessageBox(QMessageBox::Critical, QStringLiteral("Сбой")); }},
+      {"update notice", [&] { ShowUpdatesWindow(&notice, &form); }},
+      {"save as", [&] {
+         QString path;
+         output.ChooseFile(QStringLiteral("report.pdf"), path);
+       }},
+      {"print preview", [&] { output.ShowPreview(QStringLiteral("/nonexistent.pdf"), QStringLiteral("Отчет"), {}); }},
+  };
+  const auto shape = [] {
+    return QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::BitmapCursor;
+  };
+  for (const auto &[name, open] : opens) {
+    SCOPED_TRACE(name);
+    Qt::CursorShape whileOpen = Qt::BitmapCursor;
+    {
+      TBusyGuard busy = form.Busy();
+      ASSERT_EQ(shape(), Qt::WaitCursor);
+      // Looks once the dialog is up, then closes it as the operator would.
+      QTimer poll;
+      poll.setInterval(10);
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+          whileOpen = shape();
+          dialog->reject();
+        }
+      });
+      poll.start();
+      open();
+      EXPECT_EQ(whileOpen, Qt::ArrowCursor);
+      EXPECT_EQ(shape(), Qt::WaitCursor) << "the command still runs";
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
+  // A box outside any command leaves the cursor alone.
+  QTimer::singleShot(0, [] {
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+      dialog->reject();
+  });
+  form.MessageBox(QMessageBox::Information, QStringLiteral("Готово"));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(WaitCursor, ScopesEndingOutOfOrderGiveBackTheCursor) {
+  auto outer = std::make_unique<TWaitCursor>();
+  auto box = std::make_unique<TNormalCursor>();
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+  {
+    TWaitCursor inside; // a command started from the box
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  }
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+  outer.reset(); // the command ends while the box is still open
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  box.reset();
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
