@@ -1,11 +1,11 @@
 #include "controller/FormDriver.h"
 
-#include "proto/Commands.h"
 #include "core/FormatSettings.h"
 #include "core/Guarded.h"
 #include "core/Stream.h"
 #include "core/Version.h"
 #include "driver/DriverClient.h"
+#include "proto/Commands.h"
 #include "proto/ParseClient.h"
 #include "supported/Supported.h"
 

@@ -11,6 +11,7 @@
 #include "ui/BusyGuard.h"
 #include "ui/ImageButton.h"
 #include "ui/Messages.h"
+#include "ui/NamedMenus.h"
 #include "ui/PrintPreview.h"
 #include "ui/PromoBrowser.h"
 #include "ui/ReportPage.h"
@@ -403,16 +404,8 @@ void TfrmMain::BuildStatusBar() {
 }
 
 void TfrmMain::BuildMenus() {
-  const auto menu = [this](const char *name) {
-    auto *m = new QMenu(this);
-    m->setObjectName(QLatin1String(name));
-    return m;
-  };
-  const auto item = [](QMenu *m, const char *name, const QString &text) {
-    QAction *a = m->addAction(text);
-    a->setObjectName(QLatin1String(name));
-    return a;
-  };
+  const auto menu = [this](const char *name) { return NewNamedMenu(this, name); };
+  const auto item = AddNamedAction;
   pmReports = menu("pmReports");
   mniReports = item(pmReports, "mniReports", QStringLiteral("Отчеты"));
   pmReports->setDefaultAction(mniReports);

@@ -6,6 +6,7 @@
 #include "print/Print.h"
 #include "ui/BusyGuard.h"
 #include "ui/ImageButton.h"
+#include "ui/NamedMenus.h"
 #include "ui/ReportList.h"
 #include "ui/ReportViewAdapters.h"
 
@@ -118,16 +119,8 @@ TReportPage::TReportPage(QWidget *parent, TFormDriverClient *formDriver, TBusySt
   LVReports->setFont(font);
   page->addWidget(LVReports, 1);
 
-  const auto menu = [this](const char *name) {
-    auto *m = new QMenu(this);
-    m->setObjectName(QLatin1String(name));
-    return m;
-  };
-  const auto item = [](QMenu *m, const char *name, const QString &text) {
-    QAction *a = m->addAction(text);
-    a->setObjectName(QLatin1String(name));
-    return a;
-  };
+  const auto menu = [this](const char *name) { return NewNamedMenu(this, name); };
+  const auto item = AddNamedAction;
   pmPrintPreview = menu("pmPrintPreview");
   mniPrint = item(pmPrintPreview, "mniPrint", QStringLiteral("Печать"));
   pmPrintPreview->setDefaultAction(mniPrint);
