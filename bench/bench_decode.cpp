@@ -25,7 +25,7 @@ QByteArray MonthOfHours() {
   for (int r = 0; r < rows; ++r) {
     b.WriteText(DateTimeToStr(start + r / 24.0));
     for (int c = 1; c < header.size(); ++c)
-      b.WriteText(r % 97 == c ? QStringLiteral("2147483647") : QString::number(1000 + c * 10 + r * 1.234, 'f', 3));
+      b.WriteText(r % 97 == c ? MissingMarkerText() : QString::number(1000 + c * 10 + r * 1.234, 'f', 3));
   }
   return b.Data();
 }
