@@ -1,5 +1,7 @@
 #include "ui/BusyGuard.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 void TBusyState::RunWhenIdle(const QString &key, std::function<void()> action) {
@@ -54,4 +56,22 @@ TBusyGuard::~TBusyGuard() {
   FHourglass.reset();
   if (FState)
     FState->Leave();
+}
+
+TIgnoreHeldKeys::TIgnoreHeldKeys() {
+  if (QCoreApplication *app = QCoreApplication::instance())
+    app->installEventFilter(this);
+}
+
+TIgnoreHeldKeys::~TIgnoreHeldKeys() {
+  if (QCoreApplication *app = QCoreApplication::instance())
+    app->removeEventFilter(this);
+}
+
+bool TIgnoreHeldKeys::eventFilter(QObject *watched, QEvent *event) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) &&
+      static_cast<QKeyEvent *>(event)->isAutoRepeat())
+    return true;
+  return QObject::eventFilter(watched, event);
 }

@@ -53,3 +53,17 @@ private:
   QList<QPair<QPointer<QWidget>, bool>> FPanels;
   std::optional<TWaitCursor> FHourglass;
 };
+
+// While it lives, keys held down from before (their auto-repeated presses)
+// reach no window: a held Enter must not close a box it never saw or press a
+// default button again and again. A new press still works.
+class TIgnoreHeldKeys : public QObject {
+public:
+  TIgnoreHeldKeys();
+  ~TIgnoreHeldKeys() override;
+  TIgnoreHeldKeys(const TIgnoreHeldKeys &) = delete;
+  TIgnoreHeldKeys &operator=(const TIgnoreHeldKeys &) = delete;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+};
