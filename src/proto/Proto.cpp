@@ -67,10 +67,21 @@ bool TClient::Active() const {
 
 void TClient::SetActive(bool value) {
   guarded(this, FLogs, [&] {
-    if (value)
-      Open();
-    else
+    if (!value) {
       Close();
+      return true;
+    }
+    try {
+      Open();
+      FLoggedConnectError.clear();
+    } catch (const std::exception &e) {
+      // A server that stays down is logged once, not at every attempt.
+      const QString message = ExceptionMessage(e);
+      if (message == FLoggedConnectError)
+        return false;
+      FLoggedConnectError = message;
+      throw;
+    }
     return true;
   });
 }

@@ -75,4 +75,6 @@ private:
   int FConnectTimeoutMs = kDefaultConnectTimeoutMs;
   int FReadTimeoutMs = kDefaultReadTimeoutMs;
   QString FError;
+  // The last connection failure logged since the last successful connect.
+  QString FLoggedConnectError;
 };

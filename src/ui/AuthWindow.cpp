@@ -1,6 +1,7 @@
 #include "ui/AuthWindow.h"
 
 #include "ui/Auth.h"
+#include "ui/BusyGuard.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -33,5 +34,7 @@ bool TAuthWindow::ShowModal() {
           ok->click();
     });
   }
+  // Enter held down from before must not press OK again and again.
+  TIgnoreHeldKeys keys;
   return FForm->exec() == QDialog::Accepted;
 }

@@ -1,5 +1,7 @@
 #include "ui/BusyGuard.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 void TBusyState::RunWhenIdle(const QString &key, std::function<void()> action) {
@@ -54,4 +56,35 @@ TBusyGuard::~TBusyGuard() {
   FHourglass.reset();
   if (FState)
     FState->Leave();
+}
+
+TIgnoreHeldKeys::TIgnoreHeldKeys() {
+  if (QCoreApplication *app = QCoreApplication::instance())
+    app->installEventFilter(this);
+}
+
+TIgnoreHeldKeys::~TIgnoreHeldKeys() {
+  if (QCoreApplication *app = QCoreApplication::instance())
+    app->removeEventFilter(this);
+}
+
+bool TIgnoreHeldKeys::eventFilter(QObject *watched, QEvent *event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+    return QObject::eventFilter(watched, event);
+  const auto *key = static_cast<QKeyEvent *>(event);
+  // Only the keys that press a button or close a box: a held Backspace or
+  // arrow still repeats in the login fields.
+  switch (key->key()) {
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+  case Qt::Key_Space:
+  case Qt::Key_Escape:
+    if (key->isAutoRepeat())
+      return true;
+    break;
+  default:
+    break;
+  }
+  return QObject::eventFilter(watched, event);
 }

@@ -53,3 +53,18 @@ private:
   QList<QPair<QPointer<QWidget>, bool>> FPanels;
   std::optional<TWaitCursor> FHourglass;
 };
+
+// While it lives, the auto-repeated presses of a held Enter, Space or Escape
+// reach no window: a held key must not close a box it never saw or press a
+// default button again and again. A new press still works, and other keys
+// repeat as usual.
+class TIgnoreHeldKeys : public QObject {
+public:
+  TIgnoreHeldKeys();
+  ~TIgnoreHeldKeys() override;
+  TIgnoreHeldKeys(const TIgnoreHeldKeys &) = delete;
+  TIgnoreHeldKeys &operator=(const TIgnoreHeldKeys &) = delete;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+};

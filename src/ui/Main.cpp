@@ -608,6 +608,9 @@ void TfrmMain::GrowBottomPanel() {
 
 void TfrmMain::LoseSession() {
   tmrPings->stop();
+  // The promos rotate again after the next login.
+  if (FFormDriver)
+    FFormDriver->StopPromoTimer();
   PCLient->setEnabled(false);
   PRight->setEnabled(false);
   PTop->setEnabled(true);
@@ -626,9 +629,20 @@ void TfrmMain::tmrPingTimer() {
     return;
   }
   Trace(QStringLiteral("TfrmMain.tmrPing."));
-  LoseSession();
-  MessageBox(QMessageBox::Critical, kConnectionLost);
-  if (FCore && !FClosing && FCore->Authorization())
+  bool again = false;
+  {
+    // Box, then login window, then nothing until the operator acts: no timer
+    // or deferred action runs meanwhile, and a key held down from before
+    // closes nothing.
+    TBusyGuard busy(*FBusy, {}, false);
+    TIgnoreHeldKeys keys;
+    if (FCore && FCore->Logs())
+      FCore->Logs()->Add(QStringLiteral("Соединение с сервером потеряно"));
+    LoseSession();
+    MessageBox(QMessageBox::Critical, kConnectionLost);
+    again = FCore && !FClosing && FCore->Authorization();
+  }
+  if (again)
     StartSession();
 }
 
@@ -652,8 +666,13 @@ void TfrmMain::IBReloginClick() {
     return;
   tmrPing->stop();
   tmrPings->stop();
-  LoseSession();
-  if (FCore && FCore->Authorization())
+  bool again = false;
+  {
+    TBusyGuard busy(*FBusy, {}, false);
+    LoseSession();
+    again = FCore && FCore->Authorization();
+  }
+  if (again)
     StartSession();
 }
 

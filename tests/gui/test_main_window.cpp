@@ -10,12 +10,15 @@
 #include "core/OptionsClient.h"
 #include "driver/DriverClient.h"
 #include "proto/ParseClient.h"
+#include "proto/Transport.h"
 #include "startup/Main.h"
 #include "print/Print.h"
 #include "support/DemoServer.h"
 #include "support/PrintSupport.h"
 #include "support/QtApp.h"
 #include "support/TestSupport.h"
+#include "ui/Auth.h"
+#include "ui/AuthWindow.h"
 #include "ui/BusyGuard.h"
 #include "ui/ImageButton.h"
 #include "ui/Main.h"
@@ -27,11 +30,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -683,4 +692,115 @@ TEST_F(MainWindowTest, WatchdogShowsTheLossAndTheLoginWindow) {
   EXPECT_TRUE(Find<QWidget>(window.get(), "PCLient")->isEnabled());
   EXPECT_TRUE(Find<QTimer>(window.get(), "tmrPing")->isActive());
   EXPECT_EQ(boxes.size(), 1);
+}
+
+// The same loss with the real boxes and the real login window: the box
+// first and only once, then the login window, and then nothing at all until
+// the operator acts; a server back on the same port lets them in again.
+// The boxes run their own event loops, so the operator is a timer.
+TEST_F(MainWindowTest, LostServerShowsTheBoxThenTheLoginWindowAndWaits) {
+  auto server = std::make_unique<TDemoServer>(QStringList{QStringLiteral("--terminals"), QStringLiteral("30")});
+  ASSERT_TRUE(server->Ok()) << server->Error().toStdString();
+  const QString port = QString::number(server->Port());
+  LogIn(*server);
+  Open();
+  window->SetMessageBoxShow({});
+  core->SetAuthWindowFactory([] { return std::make_unique<TAuthWindow>(); });
+  const auto logText = [&] {
+    QFile file(core->Logs()->FileName());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  };
+
+  // Every window that appears, in order ("box", "login" or another box's text).
+  QStringList shown;
+  QHash<QWidget *, bool> visible;
+  QPointer<QMessageBox> lostBox;
+  QPointer<TfrmAuth> login;
+  QElapsedTimer clock, boxSince, loginSince;
+  bool boxClosedByOperator = false;
+  QString logAtLogin, logAfterWait;
+  std::unique_ptr<TDemoServer> again;
+  QSignalSpy refreshed(window.get(), &TfrmMain::TerminalsRefreshed);
+  // The operator leans on Enter from before the loss: the key repeats into
+  // whatever window is active until the password is typed.
+  QTimer heldEnter;
+  QObject::connect(&heldEnter, &QTimer::timeout, [&] {
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    if (!target)
+      return;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+    QApplication::sendEvent(target, &press);
+  });
+  QTimer operatorTimer;
+  QObject::connect(&operatorTimer, &QTimer::timeout, [&] {
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+      const bool now = w->isVisible();
+      if (now && !visible.value(w)) {
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+          shown << (box->text() == kConnectionLost ? QStringLiteral("box") : box->text());
+          if (box->text() == kConnectionLost && !lostBox) {
+            lostBox = box;
+            boxSince.start();
+          }
+        } else if (auto *auth = qobject_cast<TfrmAuth *>(w)) {
+          shown << QStringLiteral("login");
+          if (!login) {
+            login = auth;
+            loginSince.start();
+            logAtLogin = logText();
+          }
+        } else if (w != window.get()) {
+          shown << (QStringLiteral("window ") + w->metaObject()->className());
+        }
+      }
+      visible[w] = now;
+    }
+    // The operator reads the box for 3 s, then presses OK.
+    if (lostBox && lostBox->isVisible() && boxSince.elapsed() >= 3000 && !boxClosedByOperator) {
+      boxClosedByOperator = true;
+      lostBox->button(QMessageBox::Ok)->click();
+    }
+    // Looks at the login window for 10 s; meanwhile the server comes back on
+    // its port; then the operator types the password and presses OK.
+    if (login && login->isVisible() && loginSince.elapsed() >= 10000 && !again) {
+      heldEnter.stop();
+      logAfterWait = logText();
+      again = std::make_unique<TDemoServer>(
+          QStringList{QStringLiteral("--terminals"), QStringLiteral("30"), QStringLiteral("--port"), port});
+      Find<QLineEdit>(login, "LEPassword")->setText(QStringLiteral("admin"));
+      Find<QPushButton>(login, "BT_OK")->click();
+    }
+    // Whatever went wrong, the nested loops end.
+    if (clock.elapsed() > 40000)
+      if (QWidget *modal = QApplication::activeModalWidget())
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+          dialog->reject();
+  });
+  clock.start();
+  operatorTimer.start(5);
+  heldEnter.start(40);
+
+  server->Stop();
+  QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() > 0 || clock.elapsed() > 45000, 50000);
+  operatorTimer.stop();
+  heldEnter.stop();
+  const QString log = logText();
+  ASSERT_TRUE(again) << shown.join(QStringLiteral(" | ")).toStdString() << "\n"
+                     << log.right(3000).toStdString();
+  ASSERT_TRUE(again->Ok()) << again->Error().toStdString();
+
+  EXPECT_TRUE(boxClosedByOperator) << "the box stayed until OK";
+  EXPECT_EQ(shown.join(QStringLiteral(" | ")), QStringLiteral("box | login"));
+  // While the login window waited: no attempt to connect, a log that stays put.
+  const QString waitLines = logAfterWait.mid(logAtLogin.size());
+  EXPECT_LE(waitLines.count(QLatin1Char('\n')), 2) << waitLines.right(2000).toStdString();
+  EXPECT_EQ(log.count(TransportText::ServerUnavailable()), 0) << "connection attempts";
+  EXPECT_EQ(log.count(QStringLiteral("Соединение с сервером потеряно")), 1) << "the loss, logged once";
+
+  // Logged in again on the restarted server.
+  ASSERT_GT(refreshed.count(), 0);
+  EXPECT_TRUE(refreshed.first().first().toBool());
+  EXPECT_GT(Tree()->model()->rowCount(), 0);
+  EXPECT_TRUE(Find<QWidget>(window.get(), "PCLient")->isEnabled());
+  EXPECT_TRUE(Find<QTimer>(window.get(), "tmrPing")->isActive());
 }

@@ -3,6 +3,7 @@
 #include "controller/FormDriver.h"
 #include "core/OptionsClient.h"
 #include "support/QtApp.h"
+#include "ui/BusyGuard.h"
 #include "ui/CoreForm.h"
 #include "ui/FormFrame.h"
 #include "ui/PrintPreview.h"
@@ -11,7 +12,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -366,3 +370,33 @@ TEST(Tiles, PointerOntoTheCaptionKeepsTheTileHighlighted) {
 }
 
 #include "test_window_bases.moc"
+
+// A held Enter must not press a default button again and again, but a held
+// Backspace still deletes in a field.
+TEST(IgnoreHeldKeys, DropsRepeatsOfButtonKeysOnly) {
+  QWidget window;
+  auto *field = new QLineEdit(QStringLiteral("abc"), &window);
+  auto *button = new QPushButton(QStringLiteral("OK"), &window);
+  int pressed = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+  window.show();
+  const auto send = [](QWidget *to, int key, bool repeat) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(), repeat);
+    QApplication::sendEvent(to, &release);
+  };
+  {
+    TIgnoreHeldKeys ignore;
+    field->setFocus();
+    send(field, Qt::Key_Backspace, true);
+    EXPECT_EQ(field->text(), QStringLiteral("ab"));
+    button->setFocus();
+    send(button, Qt::Key_Space, true);
+    EXPECT_EQ(pressed, 0) << "a repeat of a held key";
+    send(button, Qt::Key_Space, false);
+    EXPECT_EQ(pressed, 1) << "a fresh press";
+  }
+  send(button, Qt::Key_Space, true);
+  EXPECT_EQ(pressed, 2) << "repeats reach windows again once it is gone";
+}

@@ -250,11 +250,25 @@ TEST_F(ClientTest, ConnectFailuresAreLoggedNotThrown) {
     EXPECT_EQ(client.LastError(), c.error);
     EXPECT_TRUE(Log().contains(c.error));
   }
-  // A later success clears the error.
+  // Attempts at a server that stays down: the failure is logged once.
+  const QString refused = cases[0].host;
+  const auto lines = [&] { return Log().count(TransportText::ServerUnavailable()); };
+  client.SetHost(refused);
+  const qsizetype before = lines();
+  for (int i = 0; i < 3; ++i)
+    client.SetActive(true);
+  EXPECT_FALSE(client.Active());
+  EXPECT_EQ(client.LastError(), TransportText::ServerUnavailable()) << "each attempt still says why";
+  EXPECT_EQ(lines(), before + 1);
+  // A later success clears the error; the next loss is logged again.
   client.SetHost(server.Address());
   client.SetActive(true);
   EXPECT_TRUE(client.Active());
   EXPECT_TRUE(client.LastError().isEmpty());
+  client.SetActive(false);
+  client.SetHost(refused);
+  client.SetActive(true);
+  EXPECT_EQ(lines(), before + 2);
 }
 
 TEST_F(ClientTest, PacketClassMakesPacketsOfThatClass) {
