@@ -377,8 +377,9 @@ TEST(IgnoreHeldKeys, DropsRepeatsOfButtonKeysOnly) {
   QWidget window;
   auto *field = new QLineEdit(QStringLiteral("abc"), &window);
   auto *button = new QPushButton(QStringLiteral("OK"), &window);
-  int pressed = 0;
+  int pressed = 0, returns = 0;
   QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+  QObject::connect(field, &QLineEdit::returnPressed, [&] { ++returns; });
   window.show();
   const auto send = [](QWidget *to, int key, bool repeat) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
@@ -388,15 +389,15 @@ TEST(IgnoreHeldKeys, DropsRepeatsOfButtonKeysOnly) {
   };
   {
     TIgnoreHeldKeys ignore;
-    field->setFocus();
     send(field, Qt::Key_Backspace, true);
-    EXPECT_EQ(field->text(), QStringLiteral("ab"));
-    button->setFocus();
-    send(button, Qt::Key_Space, true);
-    EXPECT_EQ(pressed, 0) << "a repeat of a held key";
+    EXPECT_EQ(field->text(), QStringLiteral("ab")) << "other keys repeat";
+    send(field, Qt::Key_Return, true);
+    EXPECT_EQ(returns, 0) << "a repeat of a held Enter";
+    send(field, Qt::Key_Return, false);
+    EXPECT_EQ(returns, 1) << "a fresh press";
     send(button, Qt::Key_Space, false);
-    EXPECT_EQ(pressed, 1) << "a fresh press";
+    EXPECT_EQ(pressed, 1);
   }
-  send(button, Qt::Key_Space, true);
-  EXPECT_EQ(pressed, 2) << "repeats reach windows again once it is gone";
+  send(field, Qt::Key_Return, true);
+  EXPECT_EQ(returns, 2) << "repeats reach windows again once it is gone";
 }
