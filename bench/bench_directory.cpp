@@ -11,6 +11,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include "Quick.h"
+
 namespace {
 struct TServer {
   QProcess process;
@@ -90,11 +92,18 @@ void DirectoryLoad(benchmark::State &state) {
 }
 } // namespace
 
-BENCHMARK(DirectoryLoad)->Arg(3000)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DirectoryLoad)
+    ->Arg(FullOrQuick(3000, 30))
+    ->Arg(FullOrQuick(20000, 60))
+    ->Iterations(FullOrQuick(3, 1))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  QCoreApplication app(argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

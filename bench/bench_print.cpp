@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Quick.h"
+
 namespace {
 
 const QString kTemplate = QStringLiteral(ORVENT_SOURCE_DIR "/tests/data/print/engine.fods");
@@ -135,13 +137,15 @@ void BM_PrintDailyWarm(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_PrintCold)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_PrintWarm)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_PrintDailyCold)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_PrintDailyWarm)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PrintCold)->Unit(benchmark::kMillisecond)->Iterations(FullOrQuick(2, 1))->UseRealTime();
+BENCHMARK(BM_PrintWarm)->Unit(benchmark::kMillisecond)->Iterations(FullOrQuick(5, 1))->UseRealTime();
+BENCHMARK(BM_PrintDailyCold)->Unit(benchmark::kMillisecond)->Iterations(FullOrQuick(2, 1))->UseRealTime();
+BENCHMARK(BM_PrintDailyWarm)->Unit(benchmark::kMillisecond)->Iterations(FullOrQuick(5, 1))->UseRealTime();
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
   if (!CheckFoxExcel()) {
     fprintf(stderr, "bench_print: office not installed, nothing to measure\n");
     return 0;

@@ -8,6 +8,8 @@
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
 
+#include "Quick.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -27,7 +29,9 @@ struct TSize {
   const char *Name;
   int Terminals;
 };
-const TSize kSizes[] = {{"M", 3000}, {"L", 20000}, {"XL", 50000}};
+const TSize kFullSizes[] = {{"M", 3000}, {"L", 20000}, {"XL", 50000}};
+const TSize kQuickSizes[] = {{"M", 30}, {"L", 60}, {"XL", 120}};
+const TSize *const kSizes = FullOrQuick(kFullSizes, kQuickSizes);
 
 std::unique_ptr<TDirectoryLists> Generate(const TSize &size, quint64 seed = 7) {
   TDemoServer server({QStringLiteral("--terminals"), QString::number(size.Terminals), QStringLiteral("--seed"),
@@ -260,13 +264,13 @@ void SearchSizes(benchmark::internal::Benchmark *b) {
       b->Args({size, shape});
 }
 
-BENCHMARK(BM_Build)->Apply(Sizes)->Unit(benchmark::kMillisecond)->MinTime(0.3);
-BENCHMARK(BM_SearchBroad)->Apply(SearchSizes)->Unit(benchmark::kMillisecond)->MinTime(0.3);
-BENCHMARK(BM_SearchRare)->Apply(SearchSizes)->Unit(benchmark::kMillisecond)->MinTime(0.3);
-BENCHMARK(BM_SearchNegated)->Apply(SearchSizes)->Unit(benchmark::kMillisecond)->MinTime(0.3);
-BENCHMARK(BM_SearchFirst)->Apply(SearchSizes)->Unit(benchmark::kMillisecond)->MinTime(0.3);
-BENCHMARK(BM_SearchClear)->Apply(SearchSizes)->Unit(benchmark::kMillisecond)->MinTime(0.3);
-BENCHMARK(BM_Pings)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_Build)->Apply(Sizes)->Unit(benchmark::kMillisecond)->MinTime(FullOrQuick(0.3, 0.01));
+BENCHMARK(BM_SearchBroad)->Apply(SearchSizes)->Unit(benchmark::kMillisecond)->MinTime(FullOrQuick(0.3, 0.01));
+BENCHMARK(BM_SearchRare)->Apply(SearchSizes)->Unit(benchmark::kMillisecond)->MinTime(FullOrQuick(0.3, 0.01));
+BENCHMARK(BM_SearchNegated)->Apply(SearchSizes)->Unit(benchmark::kMillisecond)->MinTime(FullOrQuick(0.3, 0.01));
+BENCHMARK(BM_SearchFirst)->Apply(SearchSizes)->Unit(benchmark::kMillisecond)->MinTime(FullOrQuick(0.3, 0.01));
+BENCHMARK(BM_SearchClear)->Apply(SearchSizes)->Unit(benchmark::kMillisecond)->MinTime(FullOrQuick(0.3, 0.01));
+BENCHMARK(BM_Pings)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(FullOrQuick(0.3, 0.01));
 
 // ---- memory ----
 
@@ -368,11 +372,13 @@ void PrintSummary(const TCollector &c, const double memory[3]) {
 } // namespace
 
 int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
   QCoreApplication app(argc, argv);
   double memory[3];
   for (int size = 0; size < 3; ++size)
     memory[size] = TreeMemoryMb(size);
-  benchmark::Initialize(&argc, argv);
   TCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   PrintSummary(collector, memory);

@@ -21,7 +21,9 @@ struct TServerOptions {
   quint64 Seed = 1;
   QString UsersFile;
   QString StateFile;
-  QString VersionText = QStringLiteral("2.1.0.15");
+  // The workstation's own version, so that a demo login opens no update
+  // notice; --version-text with a newer one shows it.
+  QString VersionText = QStringLiteral(ORVENT_VERSION_TEXT);
   bool BlockStart = false;
   QHash<quint16, TCommandFaults> Faults; // by command number
 

@@ -3,6 +3,7 @@
 #include "controller/FormDriver.h"
 #include "core/Options.h"
 #include "core/OptionsClient.h"
+#include "core/Version.h"
 #include "driver/DriverClient.h"
 #include "proto/ParseClient.h"
 #include "startup/Main.h"
@@ -10,8 +11,10 @@
 #include "ui/Main.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -26,9 +29,32 @@ void PrepareBrowserEnvironment() {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
+// --version and --help answer before the windowing system starts, so they
+// work without a display. Qt's own options are left to QApplication.
+bool AnsweredInfoOption(int argc, char *argv[]) {
+  QStringList args;
+  for (int i = 0; i < argc; ++i)
+    args << QString::fromLocal8Bit(argv[i]);
+  QCoreApplication::setApplicationName(QStringLiteral("orvent-arm"));
+  QCoreApplication::setApplicationVersion(ProgramVersionText());
+  QCommandLineParser parser;
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
+  parser.parse(args);
+  if (parser.isSet(version))
+    std::printf("orvent-arm %s\n", qPrintable(ProgramVersionText()));
+  else if (parser.isSet(help))
+    std::printf("%s", qPrintable(parser.helpText()));
+  else
+    return false;
+  return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
+  if (AnsweredInfoOption(argc, argv))
+    return 0;
   PrepareBrowserEnvironment();
   QApplication app(argc, argv);
 

@@ -27,6 +27,14 @@ qint32 StrictInt(const QString &text) {
     throw EConvertError(QStringLiteral("'%1' - недопустимое целое число").arg(text));
   return v;
 }
+
+qint32 PromoIntervalMs(qint32 seconds) {
+  constexpr qint64 kMinSeconds = 1, kMaxSeconds = 24 * 60 * 60;
+  const qint64 s = seconds;
+  if (s < kMinSeconds || s > kMaxSeconds)
+    return TPromo().Interval;
+  return static_cast<qint32>(s * 1000);
+}
 } // namespace answer
 
 // ---------------------------------------------------------------- TVersion
@@ -297,7 +305,7 @@ bool TDriver::GetPromos(const QString &path, TPromos *promos) {
     for (TPromo &p : items) {
       p.ID = answer::StrictInt(ReadText(&b));
       p.Name = ReadText(&b);
-      p.Interval = answer::StrictInt(ReadText(&b)) * 1000;
+      p.Interval = answer::PromoIntervalMs(answer::StrictInt(ReadText(&b)));
       p.TimeStamp = StrToDateTime(ReadText(&b));
       p.Path = folder + PromoFileName(p.Name, p.ID);
       QFileInfo local(p.Path);

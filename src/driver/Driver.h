@@ -127,4 +127,7 @@ namespace answer {
 qint32 IntOrZero(const QString &text);
 // A text holding a decimal number; throws EConvertError when it is not one.
 qint32 StrictInt(const QString &text);
+// A promo's display time in ms from the server's seconds: 1 s to a day, else
+// the record's default (a wild value would overflow or freeze the rotation).
+qint32 PromoIntervalMs(qint32 seconds);
 } // namespace answer

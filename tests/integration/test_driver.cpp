@@ -50,7 +50,7 @@ QStringList Terminal(int rid, int announced) {
 } // namespace
 
 TEST(DriverSession, LoginVersionNewsInfoAgainstDemoServer) {
-  TDemoServer server;
+  TDemoServer server({QStringLiteral("--version-text"), QStringLiteral("2.1.0.15")});
   ASSERT_TRUE(server.Ok()) << server.Error().toStdString();
   TSession s(server.Address());
   ASSERT_TRUE(s.Connect()) << s.driver.LastError().toStdString();
@@ -215,6 +215,42 @@ TEST(DriverSession, PromosRingDownloadAndSafeNames) {
   EXPECT_EQ(request.Command.Command, cmdPromoFiles);
   ASSERT_NE(request.Buffer(0), nullptr);
   EXPECT_EQ(request.Buffer(0)->Data(), QByteArray(1, '\0'));
+}
+
+// The server's display time is in seconds; a value outside a second to a day
+// keeps the default instead of overflowing into some other number of ms.
+TEST(DriverSession, PromoIntervalsAreBoundedToASecondToADay) {
+  const struct {
+    const char *seconds;
+    qint32 ms;
+  } cases[] = {{"1", 1000},      {"7", 7000},   {"86400", 86400000}, {"0", 0},
+               {"-5", 0},        {"86401", 0},  {"499500756", 0},    {"2147483647", 0},
+               {"-2147483648", 0}};
+  TFramedServer peer;
+  TSession s(peer.Address());
+  QStringList names;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    names << QStringLiteral("p%1.png").arg(i + 1);
+  std::vector<TServerStep> script = LoginSteps();
+  script.push_back(Answer(cmdPromoList, [&](TAnswer &b) {
+    b.Integer(0);
+    b.Integer(static_cast<qint32>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+      b.Text(QString::number(i + 1)).Text(names[qsizetype(i)]).Text(QLatin1String(cases[i].seconds))
+          .Text(DateTimeToStr(EncodeDateTime(2024, 3, 1, 12)));
+  }));
+  script.push_back(Answer(cmdPromoFiles, [&](TAnswer &b) {
+    for (const QString &n : names)
+      b.Text(n).Integer(1).Bytes(QByteArray("x"));
+  }));
+  peer.Script(script);
+  ASSERT_TRUE(s.Connect()) << s.driver.LastError().toStdString();
+  TPromos promos;
+  ASSERT_TRUE(s.driver.GetPromos(s.dir.Path() + QStringLiteral("promo/"), &promos))
+      << s.driver.LastError().toStdString();
+  ASSERT_EQ(promos.Count(), qsizetype(std::size(cases)));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(promos.Items[i].Interval, cases[i].ms) << cases[i].seconds;
 }
 
 TEST(DriverDirectory, LoadsTheDemoNetworkConsistently) {

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,53 @@ TEST_F(PrintVzljot, EachModelsDailyReportShowsMeterPeriodUnitsAndValues) {
     }
   }
   EXPECT_EQ(Snapshot(W().Templates), before) << "a template changed or a file appeared beside them";
+}
+
+// Ten-digit counters in the start and end readings print at the row's own
+// size, none squeezed smaller than the date beside them.
+TEST_F(PrintVzljot, LargeReadingsFitTheirCells) {
+  for (const auto &[code, systems] : std::vector<std::pair<quint8, int>>{{9, 1}, {22, 2}}) {
+    Load(W().Find(code, systems));
+    TReport &r = FController.Report();
+    ASSERT_FALSE(r.Source.empty()) << int(code);
+    // The readings rows print the first and last rows received.
+    for (TReportItem *reading : {&r.Source.front(), &r.Source.back()}) {
+      for (QString &v : reading->Strings)
+        v = QStringLiteral("513495.541");
+      reading->Strings[0] = QStringLiteral("22242.3925");
+    }
+    PrintToPdf(QStringLiteral("big-%1.pdf").arg(code));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), FOutput.Path, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    double top = -1, bottom = 1e9;
+    struct TWord { double y, h; QString text; };
+    std::vector<TWord> words;
+    for (const auto &m : word.globalMatch(QString::fromUtf8(p.readAllStandardOutput()))) {
+      const double y = m.captured(2).toDouble(), h = m.captured(4).toDouble() - y;
+      if (m.captured(5) == QStringLiteral("периода:"))
+        top = y + h;
+      else if (m.captured(5) == QStringLiteral("Ответственный"))
+        bottom = y;
+      words.push_back({y, h, m.captured(5)});
+    }
+    ASSERT_GT(top, 0) << int(code);
+    double dateHeight = 0;
+    int big = 0;
+    for (const TWord &w : words)
+      if (w.y > top && w.y < bottom && w.text.contains(u':'))
+        dateHeight = w.h; // the time beside the date
+    ASSERT_GT(dateHeight, 0) << int(code);
+    for (const TWord &w : words) {
+      if (w.y <= top || w.y >= bottom || !(w.text == QStringLiteral("513495.541") || w.text == QStringLiteral("22242.3925")))
+        continue;
+      ++big;
+      EXPECT_NEAR(w.h, dateHeight, dateHeight * 0.03) << int(code) << " " << w.text.toStdString() << " was squeezed";
+    }
+    EXPECT_GE(big, 4) << int(code);
+  }
 }
 
 TEST_F(PrintVzljot, EveryWorkModeOfThe034TrimsTheShortMonthAndKeepsTextLiteral) {

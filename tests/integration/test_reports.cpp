@@ -439,3 +439,39 @@ TEST_F(TDemo, CliPrintsTheReportAsJsonAndCsv) {
                     "2024-03-05"}, out, err), 1);
   EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("не найден"))) << err.toStdString();
 }
+
+TEST_F(TDemo, CliParamsPrintsEveryFieldOfTheRecord) {
+  static const char *const kFields[] = {"DU",      "Gmin",    "Gmax",    "Kv",       "Fmax",
+                                        "_Type",   "Config",  "ShcemeConnection",   "Txb",
+                                        "Ft",      "T3",      "GpodMax", "GpodMin",  "GobrMax",
+                                        "GobrMin", "G3Max",   "G3Min",   "WorkMode", "CalculationFormula",
+                                        "ColdWaterTemp",      "System",  "Scheme"};
+  for (quint8 code : {9, 22}) {
+    TDevice *d = Find(code);
+    ASSERT_NE(d, nullptr) << int(code);
+    TReport r;
+    r.Device = d;
+    r.System = &d->Systems.Items[0];
+    ASSERT_TRUE(s->driver.GetReportParams(&r)) << s->driver.LastError().toStdString();
+    ASSERT_FALSE(r.Params.empty()) << int(code);
+
+    QByteArray out, err;
+    ASSERT_EQ(RunCli({"--port", QString::number(server->Port()), "params", "--device", QString::number(d->RID),
+                      "--system", r.System->Name},
+                     out, err),
+              0)
+        << err.toStdString();
+    const QJsonArray items = QJsonDocument::fromJson(out).object().value("Params").toArray();
+    ASSERT_EQ(items.size(), qsizetype(r.Params.size())) << out.toStdString();
+    const QJsonObject o = items[0].toObject();
+    EXPECT_EQ(o.size(), qsizetype(std::size(kFields))) << out.toStdString();
+    for (const char *name : kFields)
+      EXPECT_TRUE(o.contains(QLatin1String(name))) << int(code) << " " << name;
+    const TReportParam &p = r.Params[0];
+    EXPECT_EQ(o.value("WorkMode").toString(), p.WorkMode);
+    EXPECT_EQ(o.value("ColdWaterTemp").toString(), p.ColdWaterTemp);
+    EXPECT_EQ(o.value("System").toString(), p.System);
+    EXPECT_EQ(o.value("Scheme").toString(), p.Scheme);
+    EXPECT_EQ(o.value("Txb").toString(), p.Txb);
+  }
+}

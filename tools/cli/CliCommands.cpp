@@ -8,6 +8,8 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <iterator>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 
@@ -326,17 +328,38 @@ bool Params(TCliContext &c) {
   report.System = system;
   if (!c.driver.GetReportParams(&report))
     return false;
+  // Every field under its record name, empty ones too: a script sees the
+  // same keys for every meter.
+  static const std::pair<const char *, QString TReportParam::*> fields[] = {
+      {"DU", &TReportParam::DU},
+      {"Gmin", &TReportParam::Gmin},
+      {"Gmax", &TReportParam::Gmax},
+      {"Kv", &TReportParam::Kv},
+      {"Fmax", &TReportParam::Fmax},
+      {"_Type", &TReportParam::_Type},
+      {"Config", &TReportParam::Config},
+      {"ShcemeConnection", &TReportParam::ShcemeConnection},
+      {"Txb", &TReportParam::Txb},
+      {"Ft", &TReportParam::Ft},
+      {"T3", &TReportParam::T3},
+      {"GpodMax", &TReportParam::GpodMax},
+      {"GpodMin", &TReportParam::GpodMin},
+      {"GobrMax", &TReportParam::GobrMax},
+      {"GobrMin", &TReportParam::GobrMin},
+      {"G3Max", &TReportParam::G3Max},
+      {"G3Min", &TReportParam::G3Min},
+      {"WorkMode", &TReportParam::WorkMode},
+      {"CalculationFormula", &TReportParam::CalculationFormula},
+      {"ColdWaterTemp", &TReportParam::ColdWaterTemp},
+      {"System", &TReportParam::System},
+      {"Scheme", &TReportParam::Scheme},
+  };
+  static_assert(sizeof(TReportParam) == std::size(fields) * sizeof(QString), "a field of TReportParam is not printed");
   QJsonArray items;
   for (const TReportParam &p : report.Params) {
     QJsonObject o;
-    auto put = [&o](const char *name, const QString &v) {
-      if (!v.isEmpty())
-        o.insert(QLatin1String(name), v);
-    };
-    put("DU", p.DU), put("Gmin", p.Gmin), put("Gmax", p.Gmax), put("Kv", p.Kv), put("Fmax", p.Fmax);
-    put("_Type", p._Type), put("Config", p.Config), put("WorkMode", p.WorkMode);
-    put("CalculationFormula", p.CalculationFormula), put("ColdWaterTemp", p.ColdWaterTemp);
-    put("System", p.System), put("Scheme", p.Scheme);
+    for (const auto &[name, field] : fields)
+      o.insert(QLatin1String(name), p.*field);
     items.append(o);
   }
   c.output = QJsonObject{{QStringLiteral("System"), system->Name}, {QStringLiteral("Params"), items}};
