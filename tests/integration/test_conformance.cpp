@@ -40,8 +40,9 @@ void CheckGrid(const TReport &r, size_t rows, double first, const std::map<QStri
   for (size_t i = 0; i < r.Items.size(); ++i) {
     const TReportItem &item = r.Items[i];
     ASSERT_EQ(item.Strings.size(), qsizetype(r.Columns.size() - 1)) << "row " << i;
-    if (i > 0)
+    if (i > 0) {
       EXPECT_GT(DaysToSeconds(item.DateTime), DaysToSeconds(r.Items[i - 1].DateTime)) << "rows in time order";
+    }
     for (qsizetype j = 0; j < item.Strings.size(); ++j) {
       const QString &name = r.Columns[size_t(j) + 1].Name;
       const QString &cell = item.Strings[j];
@@ -52,8 +53,9 @@ void CheckGrid(const TReport &r, size_t rows, double first, const std::map<QStri
       double v = 0;
       EXPECT_TRUE(cell == supported::kNoValueText || TryStrToFloat(cell, v))
           << "row " << i << ", " << name.toStdString() << ": \"" << cell.toStdString() << "\"";
-      if (kind != kinds.end() && kind->second == TReportChannel::Counter && cell != supported::kNoValueText)
-        EXPECT_GE(v, 0) << "row " << i << ", " << name.toStdString() << ": a counter never goes back";
+      if (kind != kinds.end() && kind->second == TReportChannel::Counter && cell != supported::kNoValueText) {
+        EXPECT_GE(v, 0) << "row " << i << ", " << name.toStdString() << ": a counter's consumption is not negative";
+      }
     }
   }
   // What the server sent for a counter never decreases.
