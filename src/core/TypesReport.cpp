@@ -51,3 +51,34 @@ void TReportErrors::Clear() {
   Columns.clear();
   Items.clear();
 }
+
+const std::vector<TReportParamField> &ReportParamFields() {
+  static const std::vector<TReportParamField> fields = {
+      {"DU", &TReportParam::DU},
+      {"Gmin", &TReportParam::Gmin},
+      {"Gmax", &TReportParam::Gmax},
+      {"Kv", &TReportParam::Kv},
+      {"Fmax", &TReportParam::Fmax},
+      {"_Type", &TReportParam::_Type},
+      {"Config", &TReportParam::Config},
+      {"ShcemeConnection", &TReportParam::ShcemeConnection},
+      {"Txb", &TReportParam::Txb},
+      {"Ft", &TReportParam::Ft},
+      {"T3", &TReportParam::T3},
+      {"GpodMax", &TReportParam::GpodMax},
+      {"GpodMin", &TReportParam::GpodMin},
+      {"GobrMax", &TReportParam::GobrMax},
+      {"GobrMin", &TReportParam::GobrMin},
+      {"G3Max", &TReportParam::G3Max},
+      {"G3Min", &TReportParam::G3Min},
+      {"WorkMode", &TReportParam::WorkMode},
+      {"CalculationFormula", &TReportParam::CalculationFormula},
+      {"ColdWaterTemp", &TReportParam::ColdWaterTemp},
+      {"System", &TReportParam::System},
+      {"Scheme", &TReportParam::Scheme},
+  };
+  // A field added to the record and not listed here would be missed by
+  // whoever lists the fields.
+  static_assert(sizeof(TReportParam) == 22 * sizeof(QString), "list every field of TReportParam");
+  return fields;
+}

@@ -70,6 +70,14 @@ struct TReportParam {
 };
 using TReportParams = std::vector<TReportParam>;
 
+// A field of TReportParam and its record name.
+struct TReportParamField {
+  const char *Name;
+  QString TReportParam::*Field;
+};
+// Every field of TReportParam, in record order.
+const std::vector<TReportParamField> &ReportParamFields();
+
 struct TReportAnalysisItem {
   double DateTime = 0;
   double Temperature = 0;

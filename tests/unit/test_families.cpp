@@ -58,33 +58,9 @@ QString FirstDifference(const QString &what, const QStringList &wantHeader, cons
 
 // The fields of a parameter record by name, for [expect 1304].
 const QString *ParamField(const TReportParam &p, const QString &name) {
-  const std::pair<const char *, const QString TReportParam::*> fields[] = {
-      {"DU", &TReportParam::DU},
-      {"Gmin", &TReportParam::Gmin},
-      {"Gmax", &TReportParam::Gmax},
-      {"Kv", &TReportParam::Kv},
-      {"Fmax", &TReportParam::Fmax},
-      {"_Type", &TReportParam::_Type},
-      {"Config", &TReportParam::Config},
-      {"ShcemeConnection", &TReportParam::ShcemeConnection},
-      {"Txb", &TReportParam::Txb},
-      {"Ft", &TReportParam::Ft},
-      {"T3", &TReportParam::T3},
-      {"GpodMax", &TReportParam::GpodMax},
-      {"GpodMin", &TReportParam::GpodMin},
-      {"GobrMax", &TReportParam::GobrMax},
-      {"GobrMin", &TReportParam::GobrMin},
-      {"G3Max", &TReportParam::G3Max},
-      {"G3Min", &TReportParam::G3Min},
-      {"WorkMode", &TReportParam::WorkMode},
-      {"CalculationFormula", &TReportParam::CalculationFormula},
-      {"ColdWaterTemp", &TReportParam::ColdWaterTemp},
-      {"System", &TReportParam::System},
-      {"Scheme", &TReportParam::Scheme},
-  };
-  for (const auto &[n, field] : fields)
-    if (name == QLatin1String(n))
-      return &(p.*field);
+  for (const TReportParamField &f : ReportParamFields())
+    if (name == QLatin1String(f.Name))
+      return &(p.*f.Field);
   return nullptr;
 }
 

@@ -330,41 +330,17 @@ bool Params(TCliContext &c) {
     return false;
   // Every field under its record name, empty ones too: a script sees the
   // same keys for every meter.
-  static const std::pair<const char *, QString TReportParam::*> fields[] = {
-      {"DU", &TReportParam::DU},
-      {"Gmin", &TReportParam::Gmin},
-      {"Gmax", &TReportParam::Gmax},
-      {"Kv", &TReportParam::Kv},
-      {"Fmax", &TReportParam::Fmax},
-      {"_Type", &TReportParam::_Type},
-      {"Config", &TReportParam::Config},
-      {"ShcemeConnection", &TReportParam::ShcemeConnection},
-      {"Txb", &TReportParam::Txb},
-      {"Ft", &TReportParam::Ft},
-      {"T3", &TReportParam::T3},
-      {"GpodMax", &TReportParam::GpodMax},
-      {"GpodMin", &TReportParam::GpodMin},
-      {"GobrMax", &TReportParam::GobrMax},
-      {"GobrMin", &TReportParam::GobrMin},
-      {"G3Max", &TReportParam::G3Max},
-      {"G3Min", &TReportParam::G3Min},
-      {"WorkMode", &TReportParam::WorkMode},
-      {"CalculationFormula", &TReportParam::CalculationFormula},
-      {"ColdWaterTemp", &TReportParam::ColdWaterTemp},
-      {"System", &TReportParam::System},
-      {"Scheme", &TReportParam::Scheme},
-  };
-  static_assert(sizeof(TReportParam) == std::size(fields) * sizeof(QString), "a field of TReportParam is not printed");
   QJsonArray items;
   for (const TReportParam &p : report.Params) {
     QJsonObject o;
-    for (const auto &[name, field] : fields)
-      o.insert(QLatin1String(name), p.*field);
+    for (const TReportParamField &f : ReportParamFields())
+      o.insert(QLatin1String(f.Name), p.*f.Field);
     items.append(o);
   }
   c.output = QJsonObject{{QStringLiteral("System"), system->Name}, {QStringLiteral("Params"), items}};
   return true;
 }
+
 // ------------------------------------------------------------ printing
 
 // Print to file without questions: the file is the one on the command line.
