@@ -31,6 +31,12 @@ public:
   // Shows the PDF and returns when the operator closed the preview. The
   // preview may print it itself; `options` give the printer and copies.
   virtual void ShowPreview(const QString &pdfPath, const QString &title, const TOptionsPrint &options) = 0;
+  // A layout's Yes/No question before it fills the template (volume or
+  // mass, detailed abnormal situations...); "No" when nobody can answer.
+  virtual bool AskYesNo(const QString &question) {
+    (void)question;
+    return false;
+  }
 };
 
 // Makes the spreadsheet engine of one print; null with `error` set when none.
@@ -108,6 +114,8 @@ public:
   // Why the last Print failed (also in the work log).
   const QString &LastError() const { return FLastError; }
 
+  // The output's answer to a layout's question; "No" without an output.
+  bool AskYesNo(const QString &question) { return FOutput && FOutput->AskYesNo(question); }
   // The engine of this print, made on first use; throws when none.
   ISpreadsheetEngine *Excel();
   // Whether the office engine can be started on this system.

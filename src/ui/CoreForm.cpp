@@ -23,6 +23,17 @@ void ShowTitledMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString
   box.exec();
 }
 
+bool AskTitledQuestion(QWidget *parent, const QString &text, const TQuestionShow &show) {
+  if (show)
+    return show(text);
+  QMessageBox box(QMessageBox::Question, QStringLiteral("ОРВЕНТ"), text, QMessageBox::Yes | QMessageBox::No, parent);
+  box.setButtonText(QMessageBox::Yes, QStringLiteral("Да"));
+  box.setButtonText(QMessageBox::No, QStringLiteral("Нет"));
+  box.setDefaultButton(QMessageBox::No);
+  const TNormalCursor arrow;
+  return box.exec() == QMessageBox::Yes;
+}
+
 TCoreForm::TCoreForm(QWidget *owner, TFormDriverClient *formDriver)
     : QWidget(nullptr, Qt::Window), FFormDriver(formDriver), FOwner(owner), FBusy(new TBusyState(this)) {
   setAttribute(Qt::WA_DeleteOnClose, true);
@@ -51,6 +62,8 @@ void TCoreForm::ShowAndActivate() {
 void TCoreForm::MessageBox(QMessageBox::Icon icon, const QString &text) {
   ShowTitledMessageBox(this, icon, text, FMessageBoxShow);
 }
+
+bool TCoreForm::Question(const QString &text) { return AskTitledQuestion(this, text, FQuestionShow); }
 
 QRect TCoreForm::NormalBounds() const { return FLayout ? FLayout->NormalBounds() : geometry(); }
 

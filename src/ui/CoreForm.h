@@ -24,6 +24,11 @@ using TMessageBoxShow = std::function<void(QMessageBox::Icon icon, const QString
 // A modal box titled "ОРВЕНТ" over `parent`, or `show` when set.
 void ShowTitledMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &text,
                           const TMessageBoxShow &show = {});
+// How a Yes/No question is answered; tests replace it so that nothing blocks.
+using TQuestionShow = std::function<bool(const QString &text)>;
+// A modal question titled "ОРВЕНТ" with "Да" and "Нет" ("Нет" is the
+// default); true for "Да". `show`, when set, answers instead.
+bool AskTitledQuestion(QWidget *parent, const QString &text, const TQuestionShow &show = {});
 
 class TCoreForm : public QWidget {
   Q_OBJECT
@@ -58,6 +63,9 @@ public:
   void SetMessageBoxShow(TMessageBoxShow show) { FMessageBoxShow = std::move(show); }
   // Every box of the window, titled "ОРВЕНТ"; failures with the error icon.
   void MessageBox(QMessageBox::Icon icon, const QString &text);
+  void SetQuestionShow(TQuestionShow show) { FQuestionShow = std::move(show); }
+  // Every Yes/No question of the window; true for "Да".
+  bool Question(const QString &text);
 
   TBusyState *BusyState() const { return FBusy; }
   // While the guard lives: the hourglass, and the working panel disabled.
@@ -94,6 +102,7 @@ private:
   TFormDriverClient *FFormDriver = nullptr;
   QPointer<QWidget> FOwner;
   TMessageBoxShow FMessageBoxShow;
+  TQuestionShow FQuestionShow;
   TBusyState *FBusy = nullptr;
   QPointer<QWidget> FWorkingPanel;
   TOptionsWindows *FLayoutEntry = nullptr;

@@ -2,6 +2,7 @@
 
 #include "category/WaitCursor.h"
 #include "print/Printers.h"
+#include "ui/CoreForm.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -122,6 +123,10 @@ bool TPrintOutputUi::ChooseFile(const QString &defaultName, QString &path) {
     path += QStringLiteral(".pdf");
   FLastFolder = QFileInfo(path).absolutePath();
   return true;
+}
+
+bool TPrintOutputUi::AskYesNo(const QString &question) {
+  return AskTitledQuestion(FParent, question, FQuestionShow);
 }
 
 void TPrintOutputUi::ShowPreview(const QString &pdfPath, const QString &title, const TOptionsPrint &options) {

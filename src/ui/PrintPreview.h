@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QPdfDocument;
@@ -49,8 +51,12 @@ public:
 
   bool ChooseFile(const QString &defaultName, QString &path) override;
   void ShowPreview(const QString &pdfPath, const QString &title, const TOptionsPrint &options) override;
+  bool AskYesNo(const QString &question) override;
+  // Tests answer the questions instead of a box.
+  void SetQuestionShow(std::function<bool(const QString &)> show) { FQuestionShow = std::move(show); }
 
 private:
   QWidget *FParent = nullptr;
+  std::function<bool(const QString &)> FQuestionShow;
   QString FLastFolder;
 };

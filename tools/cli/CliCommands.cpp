@@ -76,7 +76,8 @@ bool Promos(TCliContext &c) {
   c.output = items;
   return true;
 }
-// Every leaf of the address tree by its identifier.
+} // namespace
+
 void CollectLeaves(TAddress *node, QHash<qint32, TAddress *> &leaves) {
   if (node->RID != 0)
     leaves.insert(node->RID, node);
@@ -84,6 +85,7 @@ void CollectLeaves(TAddress *node, QHash<qint32, TAddress *> &leaves) {
     CollectLeaves(node->Child(i), leaves);
 }
 
+namespace {
 QJsonObject DeviceJson(const TDevice &d) {
   QJsonArray systems;
   for (const TDeviceSystem &s : d.Systems.Items)
@@ -175,10 +177,10 @@ bool Ping(TCliContext &c) {
   c.output = items;
   return true;
 }
+} // namespace
+
 // ------------------------------------------------------------ reports
 
-// The meter of --device RID and its system (--system NAME, else the first),
-// from the terminal list. The terminals must outlive the pointers.
 bool FindMeter(TCliContext &c, TTerminals &terminals, TDevice *&device, TDeviceSystem *&system) {
   bool ok = false;
   qint32 rid = CliOption(c.args, QStringLiteral("--device")).toInt(&ok);
@@ -258,6 +260,7 @@ QString CsvCell(const QString &text) {
   return QLatin1Char('"') + t + QLatin1Char('"');
 }
 
+namespace {
 bool Report(TCliContext &c) {
   TReportType type = rtNone;
   double from = 0, to = 0;
@@ -341,22 +344,30 @@ bool Params(TCliContext &c) {
   return true;
 }
 
+} // namespace
+
 // ------------------------------------------------------------ printing
 
-// Print to file without questions: the file is the one on the command line.
-class TCliPrintOutput : public IPrintOutput {
-public:
-  explicit TCliPrintOutput(const QString &path) : FPath(path) {}
-  bool ChooseFile(const QString &, QString &path) override {
-    path = FPath;
-    return !path.isEmpty();
-  }
-  void ShowPreview(const QString &, const QString &, const TOptionsPrint &) override {}
+bool TCliPrintOutput::ChooseFile(const QString &, QString &path) {
+  path = FPath;
+  return !path.isEmpty();
+}
 
-private:
-  QString FPath;
-};
+bool CliYes(const QStringList &args) {
+  for (const char *flag : {"--yes", "--volume", "--extended"})
+    if (args.contains(QLatin1String(flag)))
+      return true;
+  return false;
+}
 
+void LinkAddresses(TAddress &root, TTerminals &terminals) {
+  QHash<qint32, TAddress *> leaves;
+  CollectLeaves(&root, leaves);
+  for (TTerminal &t : terminals)
+    t.Address = t._Object.AddressRID != 0 ? leaves.value(t._Object.AddressRID) : nullptr;
+}
+
+namespace {
 bool Print(TCliContext &c) {
   TReportType type = rtNone;
   const QString typeName = CliOption(c.args, QStringLiteral("--type"));
@@ -389,10 +400,7 @@ bool Print(TCliContext &c) {
   TAddress root;
   if (!c.driver.GetTerminalsAddress(&root))
     return false;
-  QHash<qint32, TAddress *> leaves;
-  CollectLeaves(&root, leaves);
-  for (TTerminal &t : terminals)
-    t.Address = t._Object.AddressRID != 0 ? leaves.value(t._Object.AddressRID) : nullptr;
+  LinkAddresses(root, terminals);
 
   TClientOptions options;
   options.SetDefault();
@@ -405,7 +413,7 @@ bool Print(TCliContext &c) {
   TFormDriverClient controller;
   controller.SetDriver(&c.driver);
   controller.SetOptions(&options);
-  TCliPrintOutput output(pdf);
+  TCliPrintOutput output(pdf, CliYes(c.args));
   controller.SetPrintOutput(&output);
   if (!c.driver.GetReport(device, type, system, from, to, &controller.Report()))
     return false;
@@ -420,21 +428,24 @@ bool Print(TCliContext &c) {
 }
 } // namespace
 
-const std::vector<TCliCommand> &CliCommands() {
-  static const std::vector<TCliCommand> commands = {
-      {"version", "version", Version},
-      {"news", "news", News},
-      {"login-info", "login-info", LoginInfo},
-      {"promos", "promos --dir DIR", Promos},
-      {"terminals", "terminals", Terminals},
-      {"ping", "ping", Ping},
-      {"report", "report --device RID --type hour|day|month|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] [--csv]",
-       Report},
-      {"errors", "errors --device RID --type hour|day|month --from YYYY-MM-DD [--system NAME]", Errors},
-      {"params", "params --device RID [--system NAME]", Params},
-      {"print",
-       "print --device RID --type day|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] --pdf FILE | --printer NAME",
-       Print},
-  };
+namespace {
+std::vector<TCliCommand> &Registry() {
+  static std::vector<TCliCommand> commands;
   return commands;
 }
+} // namespace
+
+void RegisterCliCommand(const TCliCommand &command) { Registry().push_back(command); }
+
+const std::vector<TCliCommand> &CliCommands() { return Registry(); }
+
+ORVENT_CLI_COMMAND("version", "version", Version)
+ORVENT_CLI_COMMAND("news", "news", News)
+ORVENT_CLI_COMMAND("login-info", "login-info", LoginInfo)
+ORVENT_CLI_COMMAND("promos", "promos --dir DIR", Promos)
+ORVENT_CLI_COMMAND("terminals", "terminals", Terminals)
+ORVENT_CLI_COMMAND("ping", "ping", Ping)
+ORVENT_CLI_COMMAND("report", "report --device RID --type hour|day|month|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] [--csv]", Report)
+ORVENT_CLI_COMMAND("errors", "errors --device RID --type hour|day|month --from YYYY-MM-DD [--system NAME]", Errors)
+ORVENT_CLI_COMMAND("params", "params --device RID [--system NAME]", Params)
+ORVENT_CLI_COMMAND("print", "print --device RID --type day|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] --pdf FILE | --printer NAME [--volume|--extended|--yes]", Print)

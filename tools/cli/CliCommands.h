@@ -1,5 +1,11 @@
 #pragma once
-// The commands of orvent-cli: one function each, registered in a table.
+// The commands of orvent-cli: one function each. A command's source
+// registers it with ORVENT_CLI_COMMAND, so a new command is a new file.
+#include "core/SelfRegister.h"
+#include "print/Print.h"
+
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
@@ -21,9 +27,46 @@ struct TCliCommand {
   bool (*run)(TCliContext &);
 };
 
+// Every registered command, in the order the program started them.
 const std::vector<TCliCommand> &CliCommands();
+void RegisterCliCommand(const TCliCommand &command);
+// Put once per command, at namespace scope in its source:
+// ORVENT_CLI_COMMAND("report", "report --device RID ...", Report)
+#define ORVENT_CLI_COMMAND(name, usage, run) ORVENT_AT_STARTUP(RegisterCliCommand(TCliCommand{name, usage, run}))
 
 // "--name value" among the command's arguments; empty when absent.
 QString CliOption(const QStringList &args, const QString &name);
 // Date-times as "dd.MM.yyyy HH:mm:ss".
 QJsonValue JsonDateTime(double days);
+
+// Every leaf of the address tree by its identifier.
+void CollectLeaves(TAddress *node, QHash<qint32, TAddress *> &leaves);
+// Points each terminal at its address leaf (the printed page shows it).
+void LinkAddresses(TAddress &root, TTerminals &terminals);
+// The meter of --device RID and its system (--system NAME, else the first),
+// from the terminal list. The terminals must outlive the pointers.
+bool FindMeter(TCliContext &c, TTerminals &terminals, TDevice *&device, TDeviceSystem *&system);
+// --option YYYY-MM-DD as a day count; absent and not required leaves `days`.
+bool CliDate(TCliContext &c, const QString &option, bool required, double &days);
+// --type hour|day|month|any.
+bool ReportType(TCliContext &c, TReportType &type);
+// Columns as {Name, Value, Show}; items as {DateTime, Status, Strings}.
+QJsonArray ColumnsJson(const TReportColumns &columns);
+QJsonObject ItemJson(const TReportItem &item);
+// Whether the command line answers a layout's question "Yes"
+// (--yes, or the layouts' own words --volume and --extended).
+bool CliYes(const QStringList &args);
+
+// Print to file without a dialog: the file is the one on the command line;
+// a layout's question gets the command line's answer.
+class TCliPrintOutput : public IPrintOutput {
+public:
+  TCliPrintOutput(const QString &path, bool yes) : FPath(path), FYes(yes) {}
+  bool ChooseFile(const QString &defaultName, QString &path) override;
+  void ShowPreview(const QString &, const QString &, const TOptionsPrint &) override {}
+  bool AskYesNo(const QString &) override { return FYes; }
+
+private:
+  QString FPath;
+  bool FYes = false;
+};
