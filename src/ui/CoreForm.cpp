@@ -4,6 +4,7 @@
 #include "ui/WindowLayout.h"
 
 #include <QCloseEvent>
+#include <QPushButton>
 
 namespace {
 // Every core window alive, for the single-instance look-up.
@@ -26,12 +27,14 @@ void ShowTitledMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString
 bool AskTitledQuestion(QWidget *parent, const QString &text, const TQuestionShow &show) {
   if (show)
     return show(text);
-  QMessageBox box(QMessageBox::Question, QStringLiteral("ОРВЕНТ"), text, QMessageBox::Yes | QMessageBox::No, parent);
-  box.setButtonText(QMessageBox::Yes, QStringLiteral("Да"));
-  box.setButtonText(QMessageBox::No, QStringLiteral("Нет"));
-  box.setDefaultButton(QMessageBox::No);
+  QMessageBox box(QMessageBox::Question, QStringLiteral("ОРВЕНТ"), text, QMessageBox::NoButton, parent);
+  QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+  QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+  box.setDefaultButton(no);
+  box.setEscapeButton(no);
   const TNormalCursor arrow;
-  return box.exec() == QMessageBox::Yes;
+  box.exec();
+  return box.clickedButton() == yes;
 }
 
 TCoreForm::TCoreForm(QWidget *owner, TFormDriverClient *formDriver)

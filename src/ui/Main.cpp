@@ -1,4 +1,5 @@
 #include "ui/Main.h"
+#include "ui/MainEntries.h"
 
 #include "category/UIARMfrmMain.h"
 #include "controller/FormDriver.h"
@@ -258,7 +259,27 @@ void TfrmMain::FormCreate() {
   FReportPage->SetSelectedDevice([this] { return SelectedDevice(); });
   connect(FReportPage, &TReportPage::ReportLoaded, this, &TfrmMain::ReportLoaded);
   FTreePanel->SyncFilterOptionChecks();
+  ConnectMainEntries();
   RestoreLayout();
+}
+
+void TfrmMain::ConnectMainEntries() {
+  for (QAction *action : findChildren<QAction *>()) {
+    const TMainEntryOpen *open = FindMainEntry(action->objectName());
+    if (!open)
+      continue;
+    action->setEnabled(true);
+    action->setVisible(true);
+    connect(action, &QAction::triggered, this, [this, open, action] { (*open)(*this, action); });
+  }
+  for (TImageButton *button : findChildren<TImageButton *>()) {
+    const TMainEntryOpen *open = FindMainEntry(button->objectName());
+    if (!open)
+      continue;
+    button->setEnabled(true);
+    button->show();
+    connect(button, &TImageButton::clicked, this, [this, open, button] { (*open)(*this, button); });
+  }
 }
 
 void TfrmMain::BuildTop(QWidget *top) {

@@ -127,6 +127,8 @@ private:
   void BuildRight(QWidget *right);
   void BuildBottom(QWidget *bottom);
   void BuildMenus();
+  // Enables, shows and connects the items other windows registered openers for.
+  void ConnectMainEntries();
   void BuildStatusBar();
   void RestoreLayout();
   void SetActivePage(QWidget *page);

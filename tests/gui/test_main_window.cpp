@@ -22,6 +22,7 @@
 #include "ui/BusyGuard.h"
 #include "ui/ImageButton.h"
 #include "ui/Main.h"
+#include "ui/MainEntries.h"
 #include "ui/Messages.h"
 #include "ui/PromoBrowser.h"
 #include "ui/ReportList.h"
@@ -317,6 +318,29 @@ TEST(PromoBrowser, StyledAndKeptFromOtherLocalFiles) {
   EXPECT_EQ(browser.CurrentAddress(), QStringLiteral("about:blank"));
 }
 #endif
+
+// A window reaches the main window through a registered opener: the item is
+// enabled (a button shown) and using it calls the opener with the item.
+TEST(MainEntries, RegisteredItemsAreOfferedAndOpenTheirWindow) {
+  static QList<QObject *> opened;
+  opened.clear();
+  RegisterMainEntry("mniVerification", [](TfrmMain &, QObject *sender) { opened << sender; });
+  RegisterMainEntry("IBMap", [](TfrmMain &, QObject *sender) { opened << sender; });
+  TfrmMain window(nullptr);
+  window.SetMessageBoxShow([](QMessageBox::Icon, const QString &) {}); // no session here
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  Find<QWidget>(&window, "PTop")->setEnabled(true); // as after a login
+  auto *item = window.findChild<QAction *>(QStringLiteral("mniVerification"));
+  auto *button = window.findChild<TImageButton *>(QStringLiteral("IBMap"));
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(item->isEnabled());
+  EXPECT_TRUE(button->isVisible());
+  item->trigger();
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(opened, (QList<QObject *>{item, button}));
+}
 
 // ---- the window over the demo server ----
 
