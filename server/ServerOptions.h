@@ -36,8 +36,8 @@ struct TServerOptions {
 // The largest network the server agrees to generate.
 constexpr int kMaxTerminals = 200000;
 
-enum class TParseResult { Run, Help, Error };
+enum class TParseResult { Run, Help, Version, Error };
 
-// `args` without the program name. On Error, `message` says what is wrong;
-// on Help it holds the usage text.
+// `args` without the program name. On Error, `message` says in one line
+// what is wrong; on Help and Version it holds the text to print.
 TParseResult ParseServerOptions(const QStringList &args, TServerOptions &options, QString &message);

@@ -36,15 +36,17 @@ void LogLine(const QString &text) {
 int main(int argc, char *argv[]) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("orvent-demo-server"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(ORVENT_VERSION_TEXT));
 
   TServerContext ctx;
   QString message;
   switch (ParseServerOptions(QCoreApplication::arguments().mid(1), ctx.Options, message)) {
   case TParseResult::Help:
+  case TParseResult::Version:
     std::fputs(message.toLocal8Bit().constData(), stdout);
     return 0;
   case TParseResult::Error:
-    std::fprintf(stderr, "orvent-demo-server: %s", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "orvent-demo-server: %s (see --help)\n", message.toLocal8Bit().constData());
     return 2;
   case TParseResult::Run:
     break;

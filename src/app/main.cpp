@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -29,32 +31,80 @@ void PrepareBrowserEnvironment() {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-// --version and --help answer before the windowing system starts, so they
-// work without a display. Qt's own options are left to QApplication.
-bool AnsweredInfoOption(int argc, char *argv[]) {
+// The command line is read before the windowing system starts, so --help,
+// --version and a bad option answer without a display. Qt's own options
+// (-platform, -style...) are known here and left to QApplication.
+enum class TCommandLine { Run, Done, Bad };
+
+TCommandLine ReadCommandLine(int argc, char *argv[]) {
   QStringList args;
   for (int i = 0; i < argc; ++i)
     args << QString::fromLocal8Bit(argv[i]);
   QCoreApplication::setApplicationName(QStringLiteral("orvent-arm"));
   QCoreApplication::setApplicationVersion(ProgramVersionText());
   QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Рабочее место оператора системы учета ОРВЕНТ."));
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
-  parser.parse(args);
-  if (parser.isSet(version))
+  const QCommandLineOption workDir(QStringLiteral("work-dir"),
+                                   QStringLiteral("Рабочая папка (настройки, журналы); иначе ORVENT_WORK_DIR или "
+                                                  "$XDG_DATA_HOME/ClientZORM."),
+                                   QStringLiteral("DIR"));
+  parser.addOption(workDir);
+  for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                           "qwindowicon", "qwindowtitle", "session", "style", "stylesheet", "display", "geometry",
+                           "title", "name", "qmljsdebugger"}) {
+    QCommandLineOption qt(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+    qt.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(qt);
+  }
+  for (const char *name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+    QCommandLineOption qt(QString::fromLatin1(name));
+    qt.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(qt);
+  }
+  if (!parser.parse(args)) {
+    std::fprintf(stderr, "orvent-arm: %s (см. --help)\n", qPrintable(parser.errorText()));
+    return TCommandLine::Bad;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    std::fprintf(stderr, "orvent-arm: лишний аргумент: %s (см. --help)\n",
+                 qPrintable(parser.positionalArguments().first()));
+    return TCommandLine::Bad;
+  }
+  if (parser.isSet(version)) {
     std::printf("orvent-arm %s\n", qPrintable(ProgramVersionText()));
-  else if (parser.isSet(help))
-    std::printf("%s", qPrintable(parser.helpText()));
-  else
-    return false;
-  return true;
+    return TCommandLine::Done;
+  }
+  if (parser.isSet(help)) {
+    std::printf("%s", qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                            QStringLiteral("orvent-arm"))));
+    return TCommandLine::Done;
+  }
+  if (parser.isSet(workDir)) {
+    const QString dir = parser.value(workDir);
+    if (dir.isEmpty()) {
+      std::fprintf(stderr, "orvent-arm: пустая рабочая папка (см. --help)\n");
+      return TCommandLine::Bad;
+    }
+    // The core finds the work folder through the same variable.
+    qputenv("ORVENT_WORK_DIR", QDir(dir).absolutePath().toLocal8Bit());
+  }
+  return TCommandLine::Run;
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
-  if (AnsweredInfoOption(argc, argv))
+  switch (ReadCommandLine(argc, argv)) {
+  case TCommandLine::Done:
     return 0;
+  case TCommandLine::Bad:
+    return 2;
+  case TCommandLine::Run:
+    break;
+  }
   PrepareBrowserEnvironment();
   QApplication app(argc, argv);
 
@@ -76,6 +126,8 @@ int main(int argc, char *argv[]) {
 
   QApplication::setApplicationName(QStringLiteral("ОРВЕНТ"));
   QApplication::setApplicationDisplayName(QStringLiteral("ОРВЕНТ"));
+  QApplication::setDesktopFileName(QStringLiteral("orvent-arm"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("orvent-arm"), QIcon(QStringLiteral(":/app/orvent-arm.svg"))));
 
   bool autoLogin = demo::AutoLogin();
   core->SetAuthWindowFactory([&autoLogin] {

@@ -8,114 +8,119 @@
 
 #include "CliCommands.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
 
 namespace {
-void Usage() {
-  std::fputs(
-      "usage: orvent-cli [--host H] [--port P] [--login L] [--password W]\n"
-      "                  [--proxy-type none|http|https|socks4|socks4a|socks5 --proxy-host H --proxy-port P\n"
-      "                   [--proxy-login L --proxy-password W]] COMMAND [options]\n"
-      "commands:\n",
-      stderr);
-  for (const TCliCommand &c : CliCommands())
-    std::fprintf(stderr, "  %s\n", c.usage);
+int Fail(const QString &text, int code = 1) {
+  std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+  return code;
 }
 
-int Fail(const QString &text) {
-  std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-  return 1;
+// Bad command lines end with one line and code 2, as the other programs.
+int BadUsage(const QString &text) { return Fail(QStringLiteral("orvent-cli: ") + text + QStringLiteral(" (см. --help)"), 2); }
+
+QString CommandsHelp() {
+  QString text = QStringLiteral("\nКоманды:\n");
+  for (const TCliCommand &c : CliCommands())
+    text += QStringLiteral("  ") + QString::fromUtf8(c.usage) + QLatin1Char('\n');
+  return text;
 }
 } // namespace
 
 int main(int argc, char *argv[]) {
   QCoreApplication app(argc, argv);
-  QStringList args = app.arguments().mid(1);
+  QCoreApplication::setApplicationName(QStringLiteral("orvent-cli"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(ORVENT_VERSION_TEXT));
 
-  TOptions options;
-  options.SetDefault();
-  QString login = QStringLiteral("demo"), password = QStringLiteral("demo");
-  QString host = QStringLiteral("127.0.0.1"), port = QStringLiteral("1515");
-  TOptionsProxy &proxy = options.Connection().Proxy;
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Драйвер рабочего места без окон: команды серверу, ответы в JSON."));
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
+  const auto add = [&](const char *name, const char *description, const char *value, const char *def = nullptr) {
+    QCommandLineOption option(QString::fromLatin1(name), QString::fromUtf8(description), QString::fromLatin1(value));
+    if (def)
+      option.setDefaultValue(QString::fromLatin1(def));
+    parser.addOption(option);
+    return option;
+  };
+  const auto host = add("host", "Адрес сервера.", "H", "127.0.0.1");
+  const auto port = add("port", "Порт сервера.", "P", "1515");
+  const auto login = add("login", "Имя пользователя.", "L", "demo");
+  const auto password = add("password", "Пароль.", "W", "demo");
+  const auto proxyType =
+      add("proxy-type", "Прокси-сервер: none, http, https, socks4, socks4a, socks5.", "TYPE", "none");
+  const auto proxyHost = add("proxy-host", "Адрес прокси-сервера.", "H");
+  const auto proxyPort = add("proxy-port", "Порт прокси-сервера.", "P");
+  const auto proxyLogin = add("proxy-login", "Имя пользователя прокси-сервера.", "L");
+  const auto proxyPassword = add("proxy-password", "Пароль прокси-сервера.", "W");
+  parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("Команда и ее параметры (ниже)."),
+                               QStringLiteral("COMMAND [options]"));
+  // Everything after the command is the command's own.
+  parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
 
-  QStringList rest;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString &a = args[i];
-    auto value = [&](QString &target) {
-      if (i + 1 >= args.size())
-        return false;
-      target = args[++i];
-      return true;
-    };
-    bool ok = true;
-    if (!rest.isEmpty())
-      rest << a;
-    else if (a == QLatin1String("--host"))
-      ok = value(host);
-    else if (a == QLatin1String("--port"))
-      ok = value(port);
-    else if (a == QLatin1String("--login"))
-      ok = value(login);
-    else if (a == QLatin1String("--password"))
-      ok = value(password);
-    else if (a == QLatin1String("--proxy-host"))
-      ok = value(proxy.Host);
-    else if (a == QLatin1String("--proxy-port"))
-      ok = value(proxy.Port);
-    else if (a == QLatin1String("--proxy-login"))
-      ok = value(proxy.Login), proxy.Auth = true;
-    else if (a == QLatin1String("--proxy-password"))
-      ok = value(proxy.Password), proxy.Auth = true;
-    else if (a == QLatin1String("--proxy-type")) {
-      QString t;
-      ok = value(t);
-      static const QStringList kinds = {QStringLiteral("none"),   QStringLiteral("http"),
-                                        QStringLiteral("https"),  QStringLiteral("socks4"),
-                                        QStringLiteral("socks4a"), QStringLiteral("socks5")};
-      qsizetype k = kinds.indexOf(t.toLower());
-      if (k < 0)
-        return Fail(QStringLiteral("Неизвестный тип прокси-сервера: ") + t);
-      proxy._Type = static_cast<TOptionsProxyType>(k);
-      options.Connection()._Type = k == 0 ? cntDirect : cntManual;
-    } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-      Usage();
-      return 0;
-    } else if (a.startsWith(QLatin1String("--"))) {
-      Usage();
-      return Fail(QStringLiteral("Неизвестный параметр: ") + a);
-    } else
-      rest << a;
-    if (!ok)
-      return Fail(QStringLiteral("Не указано значение параметра ") + a);
+  if (!parser.parse(app.arguments()))
+    return BadUsage(parser.errorText());
+  if (parser.isSet(help)) {
+    QString text = parser.helpText();
+    text.replace(QRegularExpression(QStringLiteral("^(\\S+: )\\S+")), QStringLiteral("\\1orvent-cli"));
+    std::fputs((text + CommandsHelp()).toUtf8().constData(), stdout);
+    return 0;
   }
-  if (rest.isEmpty()) {
-    Usage();
-    return 2;
+  if (parser.isSet(version)) {
+    std::printf("orvent-cli %s\n", ORVENT_VERSION_TEXT);
+    return 0;
   }
+
+  bool portOk = false;
+  const uint portNumber = parser.value(port).toUInt(&portOk);
+  if (!portOk || portNumber == 0 || portNumber > 65535)
+    return BadUsage(QStringLiteral("неверный порт: ") + parser.value(port));
+
+  const QStringList rest = parser.positionalArguments();
+  if (rest.isEmpty())
+    return BadUsage(QStringLiteral("не указана команда"));
   const TCliCommand *command = nullptr;
   for (const TCliCommand &c : CliCommands())
     if (rest.first() == QLatin1String(c.name))
       command = &c;
-  if (!command) {
-    Usage();
-    return Fail(QStringLiteral("Неизвестная команда: ") + rest.first());
+  if (!command)
+    return BadUsage(QStringLiteral("неизвестная команда: ") + rest.first());
+
+  TOptions options;
+  options.SetDefault();
+  TOptionsProxy &proxy = options.Connection().Proxy;
+  static const QStringList kinds = {QStringLiteral("none"),   QStringLiteral("http"),    QStringLiteral("https"),
+                                    QStringLiteral("socks4"), QStringLiteral("socks4a"), QStringLiteral("socks5")};
+  const qsizetype kind = kinds.indexOf(parser.value(proxyType).toLower());
+  if (kind < 0)
+    return BadUsage(QStringLiteral("неизвестный тип прокси-сервера: ") + parser.value(proxyType));
+  proxy._Type = static_cast<TOptionsProxyType>(kind);
+  options.Connection()._Type = kind == 0 ? cntDirect : cntManual;
+  proxy.Host = parser.value(proxyHost);
+  proxy.Port = parser.value(proxyPort);
+  if (parser.isSet(proxyLogin) || parser.isSet(proxyPassword)) {
+    proxy.Login = parser.value(proxyLogin);
+    proxy.Password = parser.value(proxyPassword);
+    proxy.Auth = true;
   }
 
-  options.User().Login = login;
-  options.Connection().Hosts = {TOptionsHost{host, port}};
+  options.User().Login = parser.value(login);
+  options.Connection().Hosts = {TOptionsHost{parser.value(host), parser.value(port)}};
   options.Connection().HostsIndex = 0;
 
   TClient client;
   client.SetPacketClass([] { return std::make_unique<TPacketClient>(); });
   TDriverClient driver;
   driver.SetClient(&client);
-  if (!driver.ConnectToServer(&options, PasswordDigest(password)))
+  if (!driver.ConnectToServer(&options, PasswordDigest(parser.value(password))))
     return Fail(driver.LastError());
-
   TCliContext context{driver, rest.mid(1), {}, {}, {}};
   if (!command->run(context))
     return Fail(context.error.isEmpty() ? driver.LastError() : context.error);
