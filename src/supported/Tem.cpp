@@ -1,7 +1,5 @@
 #include "supported/Tem.h"
 
-#include "core/Guarded.h"
-
 namespace supported {
 
 bool TTEMPribor::GetSystems(TPacketClient *packet, TDeviceSystems *systems) {

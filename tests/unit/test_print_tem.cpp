@@ -6,7 +6,6 @@
 #include "print/PrintTem.h"
 #include "support/FakeSpreadsheet.h"
 
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
