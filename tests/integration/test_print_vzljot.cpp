@@ -414,7 +414,7 @@ TEST_F(PrintVzljot, CliPrintsToPdfAndReportsErrors) {
                  QStringLiteral("--from"), QStringLiteral("2024-02-03"), QStringLiteral("--pdf"), pdf},
                 out, err),
             1);
-  EXPECT_TRUE(err.contains(QStringLiteral("--type day|any"))) << err.toStdString();
+  EXPECT_TRUE(err.contains(QStringLiteral("нет шаблона печати"))) << err.toStdString();
   EXPECT_EQ(run({QStringLiteral("--device"), QStringLiteral("1"), QStringLiteral("--type"), QStringLiteral("day"),
                  QStringLiteral("--from"), QStringLiteral("2024-02-03"), QStringLiteral("--pdf"), pdf},
                 out, err),

@@ -533,7 +533,7 @@ TEST(PrintEntry, ChecksInOrderBeforeAnyPrint) {
       // Past the checks: the parameters cannot be fetched without a server.
       {"31 rows", 9, 31, rtAny, QString::fromUtf8("Невозможно получить данные о приборе учета.")},
       {"no layout at all", 11, 5, rtDaily, QString()},
-      {"layout not built yet", 2, 5, rtDaily, QString()},
+      {"layout not built yet", 1, 5, rtDaily, QString()},
   };
   for (const auto &c : cases) {
     TMeter m(quint8(qMax(c.code, 0)));
@@ -634,7 +634,7 @@ TEST(PrintEntry, OptionsByPrintGroup) {
     EXPECT_TRUE(bool(FindPrintLayout(code)->Create));
     EXPECT_EQ(FindPrintLayout(code)->ClassName, QStringLiteral("TVzljotPrint"));
   }
-  for (quint8 code : {1, 2, 4, 5, 6, 7, 13, 18})
+  for (quint8 code : {1, 4, 5, 6, 7, 13, 18})
     EXPECT_FALSE(FindPrintLayout(code) && FindPrintLayout(code)->Create) << int(code);
   for (quint8 code : {11, 12, 21, 23, 0})
     EXPECT_EQ(FindPrintLayout(code), nullptr) << int(code);

@@ -370,15 +370,8 @@ void LinkAddresses(TAddress &root, TTerminals &terminals) {
 namespace {
 bool Print(TCliContext &c) {
   TReportType type = rtNone;
-  const QString typeName = CliOption(c.args, QStringLiteral("--type"));
-  if (typeName == QLatin1String("day"))
-    type = rtDaily;
-  else if (typeName == QLatin1String("any"))
-    type = rtAny;
-  else {
-    c.error = QStringLiteral("Неверный тип отчета: --type day|any");
+  if (!ReportType(c, type))
     return false;
-  }
   const QString pdf = CliOption(c.args, QStringLiteral("--pdf"));
   const bool toPrinter = c.args.contains(QStringLiteral("--printer"));
   if (pdf.isEmpty() == !toPrinter) {
@@ -417,6 +410,10 @@ bool Print(TCliContext &c) {
   controller.SetPrintOutput(&output);
   if (!c.driver.GetReport(device, type, system, from, to, &controller.Report()))
     return false;
+  // An hourly page shows the codes of the day's abnormal situations; a day
+  // without any is no failure.
+  if (type == rtHour)
+    c.driver.GetErrors(device, type, system, from, to, &controller.Errors());
   QString error;
   if (!controller.PrintReport(DefaultTemplatesPath(), false, !pdf.isEmpty(), error)) {
     c.error = (error.isEmpty() ? TFormDriverClient::PrintNotSupportedText() : error)
@@ -448,4 +445,4 @@ ORVENT_CLI_COMMAND("ping", "ping", Ping)
 ORVENT_CLI_COMMAND("report", "report --device RID --type hour|day|month|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] [--csv]", Report)
 ORVENT_CLI_COMMAND("errors", "errors --device RID --type hour|day|month --from YYYY-MM-DD [--system NAME]", Errors)
 ORVENT_CLI_COMMAND("params", "params --device RID [--system NAME]", Params)
-ORVENT_CLI_COMMAND("print", "print --device RID --type day|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] --pdf FILE | --printer NAME [--volume|--extended|--yes]", Print)
+ORVENT_CLI_COMMAND("print", "print --device RID --type hour|day|month|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] --pdf FILE | --printer NAME [--volume|--extended|--yes]", Print)
