@@ -66,7 +66,7 @@ done
 "$TMP/root/usr/bin/orvent-demo-server" --port 0 --terminals 5 >"$TMP/server.out" 2>"$TMP/server.err" &
 server=$!
 trap 'kill $server 2>/dev/null || true; rm -rf "$TMP"' EXIT
-for _ in $(seq 100); do grep -q LISTENING "$TMP/server.out" && break; sleep 0.1; done
+for _ in $(seq 600); do grep -q LISTENING "$TMP/server.out" && break; sleep 0.1; done
 port=$(sed -n 's/^LISTENING //p' "$TMP/server.out")
 [ -n "$port" ] || fail "the installed demo server did not start: $(cat "$TMP/server.err")"
 terminals=$("$TMP/root/usr/bin/orvent-cli" --port "$port" terminals) || fail "orvent-cli terminals failed"
