@@ -52,7 +52,9 @@ public:
   virtual ~TReadingSource() = default;
   virtual const TNetDevice &Device() const = 0;
   virtual int System() const = 0;
-  virtual const QString &Word() const = 0; // "Часовой", "Суточный", "Месячный", ...
+  // The data request's word ("Часовой", "Суточный", "Месячный"); empty for
+  // the latest readings, which are the registers themselves.
+  virtual const QString &Word() const = 0;
   virtual const std::vector<TReportChannel> &Channels() const = 0;
   // The generic reading of a channel at a whole hour (hours since
   // 01.01.2000), the missing marker included.

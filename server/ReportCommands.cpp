@@ -262,7 +262,9 @@ TReply LastData(TRequest &r) {
   // the end (a one-day request means "now").
   std::vector<double> times{qMin(from, now), SameSecond(from, to) ? now : qMin(to, now)};
   TAnswer a;
-  WriteTable(a, m, r.Text(2), times);
+  // The latest readings are the registers themselves, whatever archive word
+  // the request names: no word for the family.
+  WriteTable(a, m, QString(), times);
   return TReply::Answer(a);
 }
 

@@ -8,6 +8,7 @@
 #include "Families.h"
 
 #include "core/FormatSettings.h"
+#include "core/TypesReport.h"
 
 #include <QDate>
 
@@ -35,7 +36,8 @@ TEvent EventOf(const TNetDevice &d) {
   }
 }
 
-double HourOf(const QDate &day) { return std::round((DateToDays(day) - EncodeDateTime(2000, 1, 1)) * 24.0); }
+// The event happens at ten in the morning of its day.
+double HourOf(const QDate &day) { return std::round((DateToDays(day) - EncodeDateTime(2000, 1, 1)) * 24.0) + 10; }
 
 // The hour of the latest event at or before `hour`; -1 when none was yet.
 double LastEvent(const TNetDevice &d, double hour) {

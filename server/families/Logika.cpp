@@ -8,6 +8,7 @@
 #include "Families.h"
 
 #include "core/FormatSettings.h"
+#include "core/TypesReport.h"
 
 #include <QDate>
 
@@ -71,7 +72,8 @@ public:
   QString ReportReading(const TReadingSource &source, size_t channel, double hour) const override {
     const QString now = source.Generated(channel, hour);
     const TReportChannel &ch = source.Channels()[channel];
-    if (ch.Kind != C::Counter || now == MissingMarkerText())
+    // The latest readings are the registers.
+    if (ch.Kind != C::Counter || now == MissingMarkerText() || source.Word().isEmpty())
       return now;
     // The period that ends at the row: an hour, a day, or the month before.
     double step = 24;

@@ -39,6 +39,7 @@ struct TCliRun {
 class GridFamilies : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
+    FWork = new TTempDir;
     FServer = new TDemoServer({QStringLiteral("--terminals"), QStringLiteral("60")});
     if (!FServer->Ok())
       return;
@@ -50,6 +51,8 @@ protected:
   static void TearDownTestSuite() {
     delete FServer;
     FServer = nullptr;
+    delete FWork;
+    FWork = nullptr;
   }
   void SetUp() override { ASSERT_TRUE(FServer->Ok()) << FServer->Error().toStdString(); }
 
@@ -57,6 +60,9 @@ protected:
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVENT_TEMPLATES_DIR"), kTemplates);
+    // A work folder of its own for each run: never the real one, and one
+    // office profile per office.
+    env.insert(QStringLiteral("ORVENT_WORK_DIR"), FWork->Path() + QStringLiteral("run%1").arg(++FRuns));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(ORVENT_BIN_DIR "/tools/cli/orvent-cli"),
             QStringList{QStringLiteral("--port"), QString::number(FServer->Port())} + args);
@@ -67,6 +73,17 @@ protected:
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return r;
   }
+  // A print; again when the office itself failed to come up, which a
+  // loaded machine sometimes sees (the office's own start, not the print).
+  static TCliRun Print(const QStringList &args) {
+    TCliRun r;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      r = Cli(args);
+      if (r.code == 0 || !r.err.contains(QStringLiteral("Офисный пакет завершился при запуске")))
+        break;
+    }
+    return r;
+  }
   static QStringList MeterArgs(const QJsonObject &meter, const QString &command, const QString &type) {
     return {command, QStringLiteral("--device"), QString::number(meter[QStringLiteral("RID")].toInt()),
             QStringLiteral("--type"), type, QStringLiteral("--from"), QStringLiteral("2024-02-10")};
@@ -74,6 +91,8 @@ protected:
   static QJsonObject First(int code) { return FMeters.value(code).isEmpty() ? QJsonObject() : FMeters[code].first(); }
 
   static inline TDemoServer *FServer = nullptr;
+  static inline TTempDir *FWork = nullptr;
+  static inline int FRuns = 0;
   static inline QMap<int, QList<QJsonObject>> FMeters;
 };
 
@@ -185,7 +204,7 @@ TEST_F(GridFamilies, CliPrintsTheAswegaAndLogikaTemplates) {
     ASSERT_EQ(report.code, 0);
     const QString value = ByColumn(report.Json()).value(QStringLiteral("Q")).value(3);
     const QString pdf = out.File(QStringLiteral("%1.pdf").arg(c.code));
-    const TCliRun r = Cli(MeterArgs(meter, QStringLiteral("print"), QStringLiteral("day")) + QStringList{QStringLiteral("--pdf"), pdf});
+    const TCliRun r = Print(MeterArgs(meter, QStringLiteral("print"), QStringLiteral("day")) + QStringList{QStringLiteral("--pdf"), pdf});
     ASSERT_EQ(r.code, 0) << c.code << " " << r.err.toStdString();
     EXPECT_EQ(PdfPages(pdf), 1) << c.code;
     const QString text = PdfText(pdf);
