@@ -53,10 +53,18 @@ struct TMeter {
   }
 };
 
+// A workbook in memory and its data sheet.
+struct TPage {
+  TBook book;
+  TFakeEngine engine{book};
+  TSheet datas{engine, kData};
+  QString Get(int row, int column) const { return book.Get(kData, row, column); }
+};
+
 // The keys of a template's row 16, from column 1.
-void Keys(TBook &book, const QStringList &keys) {
+void Keys(TPage &page, const QStringList &keys) {
   for (int c = 0; c < keys.size(); ++c)
-    book.At(kData, 16, c + 1) = keys[c];
+    page.book.At(kData, 16, c + 1) = keys[c];
 }
 
 } // namespace
@@ -99,28 +107,24 @@ TEST(GridLayouts, MeterAndPeriodCells) {
     TReport r = m.Report(rtDaily, {QStringLiteral("Дата")});
     r.LastData.DateTime = EncodeDateTime(2024, 3, 5, 10, 30);
     r.LastData.Strings = {QStringLiteral("1.000")};
-    TBook book;
-    TFakeEngine engine(book);
-    TSheet datas(engine, kData);
+    TPage book;
     TMercury230Print print;
-    ASSERT_TRUE(print.AddInfo(r, datas)) << print.LastError().toStdString();
-    EXPECT_EQ(book.Get(kData, 3, 3), QStringLiteral("Меркурий"));
-    EXPECT_EQ(book.Get(kData, 4, 3), QStringLiteral("04512"));
-    EXPECT_EQ(book.Get(kData, 6, 3), QStringLiteral("Школа МБОУ СОШ № 12 (ул. Мира, д. 12)"));
-    EXPECT_EQ(book.Get(kData, 2, 12), QStringLiteral("01.02.24"));
-    EXPECT_EQ(book.Get(kData, 3, 12), QStringLiteral("29.02.24"));
-    EXPECT_EQ(book.Get(kData, 4, 12), QStringLiteral("05.03.24г. 10 ч"));
+    ASSERT_TRUE(print.AddInfo(r, book.datas)) << print.LastError().toStdString();
+    EXPECT_EQ(book.Get(3, 3), QStringLiteral("Меркурий"));
+    EXPECT_EQ(book.Get(4, 3), QStringLiteral("04512"));
+    EXPECT_EQ(book.Get(6, 3), QStringLiteral("Школа МБОУ СОШ № 12 (ул. Мира, д. 12)"));
+    EXPECT_EQ(book.Get(2, 12), QStringLiteral("01.02.24"));
+    EXPECT_EQ(book.Get(3, 12), QStringLiteral("29.02.24"));
+    EXPECT_EQ(book.Get(4, 12), QStringLiteral("05.03.24г. 10 ч"));
     // A free period; no latest readings leave their cell alone.
     r._Type = rtAny;
     r.Down = EncodeDateTime(2024, 2, 10);
     r.LastData = TReportItem{};
-    TBook other;
-    TFakeEngine engine2(other);
-    TSheet datas2(engine2, kData);
-    ASSERT_TRUE(print.AddInfo(r, datas2));
-    EXPECT_EQ(other.Get(kData, 2, 12), QStringLiteral("01.02.2024"));
-    EXPECT_EQ(other.Get(kData, 3, 12), QStringLiteral("10.02.2024"));
-    EXPECT_EQ(other.Get(kData, 4, 12), QString());
+    TPage other;
+    ASSERT_TRUE(print.AddInfo(r, other.datas));
+    EXPECT_EQ(other.Get(2, 12), QStringLiteral("01.02.2024"));
+    EXPECT_EQ(other.Get(3, 12), QStringLiteral("10.02.2024"));
+    EXPECT_EQ(other.Get(4, 12), QString());
   }
   // Aswega: contract placeholder, type and configuration of the parameters,
   // three rows per channel, and the time of the latest readings.
@@ -135,61 +139,53 @@ TEST(GridLayouts, MeterAndPeriodCells) {
       r.Params[i].Gmin = QStringLiteral("Gmin%1").arg(i);
       r.Params[i].Gmax = QStringLiteral("Gmax%1").arg(i);
     }
-    TBook book;
-    book.At(kData, 16, 8) = QStringLiteral("M1");
-    TFakeEngine engine(book);
-    TSheet datas(engine, kData);
+    TPage book;
+    book.book.At(kData, 16, 8) = QStringLiteral("M1");
     TAswegaPrint print;
-    ASSERT_TRUE(print.AddInfo(r, datas)) << print.LastError().toStdString();
-    EXPECT_EQ(book.Get(kData, 2, 3), QStringLiteral("00000/0000"));
-    EXPECT_EQ(book.Get(kData, 3, 3), QStringLiteral("94/2"));
-    EXPECT_EQ(book.Get(kData, 4, 3), QStringLiteral("04512"));
-    EXPECT_EQ(book.Get(kData, 5, 3), QStringLiteral("Закрытая"));
-    EXPECT_EQ(book.Get(kData, 2, 12), QStringLiteral("01.02.2024"));
-    EXPECT_EQ(book.Get(kData, 3, 12), QStringLiteral("29.02.2024"));
-    EXPECT_EQ(book.Get(kData, 4, 12), QString()) << "no latest readings: no zero date";
-    EXPECT_EQ(book.Get(kData, 2, 8), QStringLiteral("DU0"));
-    EXPECT_EQ(book.Get(kData, 6, 8), QStringLiteral("Gmin1"));
-    EXPECT_EQ(book.Get(kData, 10, 8), QStringLiteral("Gmax2"));
-    EXPECT_EQ(book.Get(kData, 11, 8), QString()) << "a fourth channel would run into the table";
-    EXPECT_EQ(book.Get(kData, 16, 8), QStringLiteral("M1"));
+    ASSERT_TRUE(print.AddInfo(r, book.datas)) << print.LastError().toStdString();
+    EXPECT_EQ(book.Get(2, 3), QStringLiteral("00000/0000"));
+    EXPECT_EQ(book.Get(3, 3), QStringLiteral("94/2"));
+    EXPECT_EQ(book.Get(4, 3), QStringLiteral("04512"));
+    EXPECT_EQ(book.Get(5, 3), QStringLiteral("Закрытая"));
+    EXPECT_EQ(book.Get(2, 12), QStringLiteral("01.02.2024"));
+    EXPECT_EQ(book.Get(3, 12), QStringLiteral("29.02.2024"));
+    EXPECT_EQ(book.Get(4, 12), QString()) << "no latest readings: no zero date";
+    EXPECT_EQ(book.Get(2, 8), QStringLiteral("DU0"));
+    EXPECT_EQ(book.Get(6, 8), QStringLiteral("Gmin1"));
+    EXPECT_EQ(book.Get(10, 8), QStringLiteral("Gmax2"));
+    EXPECT_EQ(book.Get(11, 8), QString()) << "a fourth channel would run into the table";
+    EXPECT_EQ(book.Get(16, 8), QStringLiteral("M1"));
     r.LastData.DateTime = EncodeDateTime(2024, 3, 5, 10);
     r.Params.clear();
-    TBook other;
-    TFakeEngine engine2(other);
-    TSheet datas2(engine2, kData);
-    ASSERT_TRUE(print.AddInfo(r, datas2));
-    EXPECT_EQ(other.Get(kData, 4, 12), QStringLiteral("05.03.2024 10:00:00"));
-    EXPECT_EQ(other.Get(kData, 3, 3), QString()) << "no parameter row";
+    TPage other;
+    ASSERT_TRUE(print.AddInfo(r, other.datas));
+    EXPECT_EQ(other.Get(4, 12), QStringLiteral("05.03.2024 10:00:00"));
+    EXPECT_EQ(other.Get(3, 3), QString()) << "no parameter row";
   }
   // Логика: when, where, what, its bus address and scheme.
   {
     TMeter m(8);
     m.system._Type = QStringLiteral("6");
     TReport r = m.Report(rtDaily, {QStringLiteral("Дата")});
-    TBook book;
-    TFakeEngine engine(book);
-    TSheet datas(engine, kData);
+    TPage book;
     TLogikaPrint print;
     const QString today = DateToStr(NowDays());
-    ASSERT_TRUE(print.AddInfo(r, datas)) << print.LastError().toStdString();
-    EXPECT_TRUE(book.Get(kData, 2, 3).startsWith(today + QLatin1Char(' '))) << book.Get(kData, 2, 3).toStdString();
-    EXPECT_EQ(book.Get(kData, 2, 3).size(), 16);
-    EXPECT_EQ(book.Get(kData, 3, 3), QStringLiteral("Школа МБОУ СОШ № 12 (ул. Мира, д. 12)"));
-    EXPECT_EQ(book.Get(kData, 4, 3), QStringLiteral("СПТ941.10"));
-    EXPECT_EQ(book.Get(kData, 5, 3), QStringLiteral("04512"));
-    EXPECT_EQ(book.Get(kData, 6, 3), QStringLiteral("17"));
-    EXPECT_EQ(book.Get(kData, 7, 3), QStringLiteral("6"));
-    EXPECT_EQ(book.Get(kData, 3, 12), QStringLiteral("29.02.2024"));
+    ASSERT_TRUE(print.AddInfo(r, book.datas)) << print.LastError().toStdString();
+    EXPECT_TRUE(book.Get(2, 3).startsWith(today + QLatin1Char(' '))) << book.Get(2, 3).toStdString();
+    EXPECT_EQ(book.Get(2, 3).size(), 16);
+    EXPECT_EQ(book.Get(3, 3), QStringLiteral("Школа МБОУ СОШ № 12 (ул. Мира, д. 12)"));
+    EXPECT_EQ(book.Get(4, 3), QStringLiteral("СПТ941.10"));
+    EXPECT_EQ(book.Get(5, 3), QStringLiteral("04512"));
+    EXPECT_EQ(book.Get(6, 3), QStringLiteral("17"));
+    EXPECT_EQ(book.Get(7, 3), QStringLiteral("6"));
+    EXPECT_EQ(book.Get(3, 12), QStringLiteral("29.02.2024"));
   }
   // No meter: refused with a reason.
   TReport none;
-  TBook book;
-  TFakeEngine engine(book);
-  TSheet datas(engine, kData);
+  TPage book;
   for (quint8 code : {5, 6, 7}) {
     auto print = FindPrintLayout(code)->Create(nullptr);
-    EXPECT_FALSE(print->AddInfo(none, datas)) << int(code);
+    EXPECT_FALSE(print->AddInfo(none, book.datas)) << int(code);
     EXPECT_FALSE(print->LastError().isEmpty());
   }
 }
@@ -203,22 +199,18 @@ TEST(GridLayouts, AswegaWritesTheCodesOfTheDaysSituationsByHour) {
     day.Items.push_back(item);
   }
   day.Items.push_back(TReportItem{}); // a row without cells writes nothing
-  TBook book;
-  TFakeEngine engine(book);
-  TSheet datas(engine, kData);
+  TPage book;
   TAswegaPrint print;
-  ASSERT_TRUE(print.AddErrors(day, datas));
-  EXPECT_EQ(book.Get(kData, 39, 21), QStringLiteral("12")) << "hour 0 counts as 24";
-  EXPECT_EQ(book.Get(kData, 20, 21), QStringLiteral("4")) << "the later situation of the hour";
-  EXPECT_EQ(book.Get(kData, 38, 21), QStringLiteral("8"));
-  EXPECT_EQ(book.Cells[kData].size(), 3u);
+  ASSERT_TRUE(print.AddErrors(day, book.datas));
+  EXPECT_EQ(book.Get(39, 21), QStringLiteral("12")) << "hour 0 counts as 24";
+  EXPECT_EQ(book.Get(20, 21), QStringLiteral("4")) << "the later situation of the hour";
+  EXPECT_EQ(book.Get(38, 21), QStringLiteral("8"));
+  EXPECT_EQ(book.book.Cells[kData].size(), 3u);
   // The others write no situations.
-  TBook quiet;
-  TFakeEngine engine2(quiet);
-  TSheet datas2(engine2, kData);
-  EXPECT_TRUE(TMercury230Print().AddErrors(day, datas2));
-  EXPECT_TRUE(TLogikaPrint().AddErrors(day, datas2));
-  EXPECT_TRUE(quiet.Cells[kData].empty());
+  TPage quiet;
+  EXPECT_TRUE(TMercury230Print().AddErrors(day, quiet.datas));
+  EXPECT_TRUE(TLogikaPrint().AddErrors(day, quiet.datas));
+  EXPECT_TRUE(quiet.book.Cells[kData].empty());
 }
 
 TEST(GridLayouts, KeyedGridRowsReadingsAndLatest) {
@@ -230,34 +222,32 @@ TEST(GridLayouts, KeyedGridRowsReadingsAndLatest) {
   r.Source.front().Strings = {QStringLiteral("4294967295"), QStringLiteral("2147483647"), QStringLiteral("12.000")};
   r.LastData.DateTime = EncodeDateTime(2024, 3, 5, 9, 7);
   r.LastData.Strings = {QStringLiteral("1500.250")}; // shorter than the report
-  TBook book;
+  TPage book;
   Keys(book, {QStringLiteral("Дата"), QStringLiteral("A+"), QStringLiteral("a+"), QString(), QStringLiteral("R+")});
-  book.At(kData, 18, 3) = QStringLiteral("template text");
-  TFakeEngine engine(book);
-  TSheet datas(engine, kData);
+  book.book.At(kData, 18, 3) = QStringLiteral("template text");
   TMercury230Print print;
-  ASSERT_TRUE(print.AddReport(r, datas)) << print.LastError().toStdString();
+  ASSERT_TRUE(print.AddReport(r, book.datas)) << print.LastError().toStdString();
 
-  EXPECT_EQ(book.Get(kData, 17, 2), QStringLiteral("A+-ед"));
-  EXPECT_EQ(book.Get(kData, 17, 1), QString());
-  const QStringList dates = {book.Get(kData, 18, 1), book.Get(kData, 19, 1), book.Get(kData, 20, 1)};
+  EXPECT_EQ(book.Get(17, 2), QStringLiteral("A+-ед"));
+  EXPECT_EQ(book.Get(17, 1), QString());
+  const QStringList dates = {book.Get(18, 1), book.Get(19, 1), book.Get(20, 1)};
   EXPECT_EQ(dates, (QStringList{"01.02.2024", "02.02.2024", "03.02.2024"}));
-  EXPECT_EQ(book.Get(kData, 18, 2), QStringLiteral("A+:1"));
-  EXPECT_EQ(book.Get(kData, 19, 2), QStringLiteral("=1+1"));
-  EXPECT_EQ(book.Get(kData, 19, 5), QString()) << "a cell the row lacks";
-  EXPECT_EQ(book.Get(kData, 20, 5), QStringLiteral("R+:3"));
-  EXPECT_EQ(book.Get(kData, 18, 3), QStringLiteral("template text")) << "keys match exactly";
-  EXPECT_EQ(book.Get(kData, 21, 2), QString()) << "only the report's rows";
+  EXPECT_EQ(book.Get(18, 2), QStringLiteral("A+:1"));
+  EXPECT_EQ(book.Get(19, 2), QStringLiteral("=1+1"));
+  EXPECT_EQ(book.Get(19, 5), QString()) << "a cell the row lacks";
+  EXPECT_EQ(book.Get(20, 5), QStringLiteral("R+:3"));
+  EXPECT_EQ(book.Get(18, 3), QStringLiteral("template text")) << "keys match exactly";
+  EXPECT_EQ(book.Get(21, 2), QString()) << "only the report's rows";
   // First and last rows received; for electricity both markers are no reading.
-  EXPECT_EQ(book.Get(kData, 13, 1), QStringLiteral("31.01.2024"));
-  EXPECT_EQ(book.Get(kData, 14, 1), QStringLiteral("03.02.2024"));
-  EXPECT_EQ(book.Get(kData, 13, 2), QStringLiteral("---"));
-  EXPECT_EQ(book.Get(kData, 13, 5), QStringLiteral("---"));
-  EXPECT_EQ(book.Get(kData, 14, 5), QStringLiteral("R+:3"));
+  EXPECT_EQ(book.Get(13, 1), QStringLiteral("31.01.2024"));
+  EXPECT_EQ(book.Get(14, 1), QStringLiteral("03.02.2024"));
+  EXPECT_EQ(book.Get(13, 2), QStringLiteral("---"));
+  EXPECT_EQ(book.Get(13, 5), QStringLiteral("---"));
+  EXPECT_EQ(book.Get(14, 5), QStringLiteral("R+:3"));
   // The latest readings, cut to what the answer had.
-  EXPECT_EQ(book.Get(kData, 15, 1), QStringLiteral("09-07 05.03.2024"));
-  EXPECT_EQ(book.Get(kData, 15, 2), QStringLiteral("1500.250"));
-  EXPECT_EQ(book.Get(kData, 15, 5), QString());
+  EXPECT_EQ(book.Get(15, 1), QStringLiteral("09-07 05.03.2024"));
+  EXPECT_EQ(book.Get(15, 2), QStringLiteral("1500.250"));
+  EXPECT_EQ(book.Get(15, 5), QString());
 }
 
 TEST(GridLayouts, LogikaDatesHourTwentyFourNoDataAndTooManyRows) {
@@ -268,16 +258,14 @@ TEST(GridLayouts, LogikaDatesHourTwentyFourNoDataAndTooManyRows) {
   r.Source.back().Strings = {QStringLiteral("2147483647")};
   r.Source.front().Strings = {QStringLiteral("4294967295")};
   r.LastData.Strings = {QStringLiteral("5")};
-  TBook book;
+  TPage book;
   Keys(book, {QStringLiteral("Дата"), QStringLiteral("Q")});
-  TFakeEngine engine(book);
-  TSheet datas(engine, kData);
   TLogikaPrint logika;
-  ASSERT_TRUE(logika.AddReport(r, datas));
-  EXPECT_EQ(book.Get(kData, 18, 1), QStringLiteral("01.02.24       00:00"));
-  EXPECT_EQ(book.Get(kData, 14, 2), QStringLiteral("---"));
-  EXPECT_EQ(book.Get(kData, 13, 2), QStringLiteral("4294967295"));
-  EXPECT_EQ(book.Get(kData, 15, 2), QString());
+  ASSERT_TRUE(logika.AddReport(r, book.datas));
+  EXPECT_EQ(book.Get(18, 1), QStringLiteral("01.02.24       00:00"));
+  EXPECT_EQ(book.Get(14, 2), QStringLiteral("---"));
+  EXPECT_EQ(book.Get(13, 2), QStringLiteral("4294967295"));
+  EXPECT_EQ(book.Get(15, 2), QString());
 
   // After a row at 23:00 the next is labelled hour 24 of the day before; no
   // "Дата" column: column 0 is the date.
@@ -286,15 +274,13 @@ TEST(GridLayouts, LogikaDatesHourTwentyFourNoDataAndTooManyRows) {
   h.Items[0].DateTime = EncodeDateTime(2024, 2, 1, 23);
   h.Items[1].DateTime = EncodeDateTime(2024, 2, 2);
   h.Source.clear(); // nothing received
-  TBook hb;
+  TPage hb;
   Keys(hb, {QStringLiteral("Time"), QStringLiteral("V1")});
-  TFakeEngine he(hb);
-  TSheet hs(he, kData);
   TAswegaPrint aswega;
-  ASSERT_TRUE(aswega.AddReport(h, hs));
-  EXPECT_EQ(hb.Get(kData, 19, 1), QStringLiteral("01.02 24:00:00"));
-  EXPECT_EQ(hb.Get(kData, 13, 1), QStringLiteral("нет данных"));
-  EXPECT_EQ(hb.Get(kData, 14, 2), QStringLiteral("---"));
+  ASSERT_TRUE(aswega.AddReport(h, hb.datas));
+  EXPECT_EQ(hb.Get(19, 1), QStringLiteral("01.02 24:00:00"));
+  EXPECT_EQ(hb.Get(13, 1), QStringLiteral("нет данных"));
+  EXPECT_EQ(hb.Get(14, 2), QStringLiteral("---"));
 
   // More rows than the template holds: refused with a reason.
   TReport big = a.Report(rtAny, {QStringLiteral("Дата"), QStringLiteral("V1")}, 29);
@@ -303,6 +289,6 @@ TEST(GridLayouts, LogikaDatesHourTwentyFourNoDataAndTooManyRows) {
     item.DateTime = big.Up + d;
     big.Items.push_back(item);
   }
-  EXPECT_FALSE(aswega.AddReport(big, hs));
+  EXPECT_FALSE(aswega.AddReport(big, hb.datas));
   EXPECT_TRUE(aswega.LastError().contains(QStringLiteral("31"))) << aswega.LastError().toStdString();
 }
