@@ -88,7 +88,13 @@ protected:
     return {command, QStringLiteral("--device"), QString::number(meter[QStringLiteral("RID")].toInt()),
             QStringLiteral("--type"), type, QStringLiteral("--from"), QStringLiteral("2024-02-10")};
   }
-  static QJsonObject First(int code) { return FMeters.value(code).isEmpty() ? QJsonObject() : FMeters[code].first(); }
+  // The first meter of a model, or the first whose first system is of `kind`.
+  static QJsonObject First(int code, const QString &kind = {}) {
+    for (const QJsonObject &m : FMeters.value(code))
+      if (kind.isEmpty() || m[QStringLiteral("Systems")][0][QStringLiteral("_Type")].toString() == kind)
+        return m;
+    return {};
+  }
 
   static inline TDemoServer *FServer = nullptr;
   static inline TTempDir *FWork = nullptr;
@@ -196,19 +202,22 @@ TEST_F(GridFamilies, CliPrintsTheAswegaAndLogikaTemplates) {
   TTempDir out;
   struct {
     int code;
-    const char *caption; // a text only that template has
-  } cases[] = {{14, "Масса подача"}, {16, "Объем подача"}, {7, "Схема потребления"}, {8, "Сетевой номер"}};
+    const char *scheme; // the kind of the meter's first system, "" for any
+    const char *caption; // a text that template has
+  } cases[] = {{14, "", "Масса подача"}, {16, "", "Объем подача"}, {7, "6", "Масса ГВС"},
+               {8, "5", "t ГВС"}, {8, "1", "Сетевой номер"}};
   for (const auto &c : cases) {
-    const QJsonObject meter = First(c.code);
+    const QJsonObject meter = First(c.code, QString::fromUtf8(c.scheme));
+    ASSERT_FALSE(meter.isEmpty()) << c.code << " of scheme " << c.scheme;
     const TCliRun report = Cli(MeterArgs(meter, QStringLiteral("report"), QStringLiteral("day")));
     ASSERT_EQ(report.code, 0);
     const QString value = ByColumn(report.Json()).value(QStringLiteral("Q")).value(3);
-    const QString pdf = out.File(QStringLiteral("%1.pdf").arg(c.code));
+    const QString pdf = out.File(QStringLiteral("%1-%2.pdf").arg(c.code).arg(QString::fromUtf8(c.scheme)));
     const TCliRun r = Print(MeterArgs(meter, QStringLiteral("print"), QStringLiteral("day")) + QStringList{QStringLiteral("--pdf"), pdf});
     ASSERT_EQ(r.code, 0) << c.code << " " << r.err.toStdString();
     EXPECT_EQ(PdfPages(pdf), 1) << c.code;
     const QString text = PdfText(pdf);
-    const std::string label = std::to_string(c.code);
+    const std::string label = std::to_string(c.code) + "/" + c.scheme;
     EXPECT_TRUE(text.contains(meter[QStringLiteral("Serial")].toString())) << label << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromUtf8(c.caption))) << label;
     EXPECT_TRUE(text.contains(QStringLiteral("01.02.2024")) && text.contains(QStringLiteral("29.02.2024"))) << label;
