@@ -8,6 +8,7 @@
 #include "Network.h"
 #include "Random.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -96,6 +97,13 @@ public:
   // The parameter answer (1,1304) of a meter's system, as a buffer; by
   // default an empty list.
   virtual QByteArray ReportParams(const TNetDevice &device, int system) const;
+  // The parameter answer once the workstation saved parameters of the meter
+  // (`stored`: "Config" and "Rows" of DU, Gmin, Gmax); by default as if
+  // nothing was saved.
+  virtual QByteArray StoredReportParams(const TNetDevice &device, int system, const QJsonObject &stored) const {
+    (void)stored;
+    return ReportParams(device, system);
+  }
 };
 
 class TFamilyRegistry {

@@ -268,17 +268,22 @@ TReply LastData(TRequest &r) {
   return TReply::Answer(a);
 }
 
+const QString kParams = QStringLiteral("params");
+
 TReply Params(TRequest &r) {
   TMeter m;
   QString error = FindMeter(r, 0, SystemItem(r, 1), m);
   if (!error.isEmpty())
     return TReply::Refuse(error);
+  // What the workstation saved is what it reads back.
+  const QJsonValue stored = r.Ctx.State.Section(kParams).value(QString::number(m.Device->RID));
+  if (stored.isObject())
+    return TReply::Answer(m.Family->StoredReportParams(*m.Device, m.System, stored.toObject()));
   return TReply::Answer(m.Family->ReportParams(*m.Device, m.System));
 }
 
 // --------------------------------------------------------------- writes
 
-const QString kParams = QStringLiteral("params");
 const QString kColumns = QStringLiteral("columns");
 const QString kBounds = QStringLiteral("bounds");
 

@@ -11,6 +11,7 @@
 #include "core/TypesReport.h"
 
 #include <QDate>
+#include <QJsonArray>
 
 #include <cmath>
 
@@ -119,7 +120,7 @@ public:
     static const QStringList du = {QStringLiteral("32"), QStringLiteral("40"), QStringLiteral("50"), QStringLiteral("65")};
     TAnswer a;
     a.Integer(channels);
-    a.Text(device.Code == 6 ? QStringLiteral("94/1") : device.Code == 14 ? QStringLiteral("94/2") : QStringLiteral("94/2M"));
+    a.Text(TypeText(device.Code));
     a.Text(system == 2 ? QStringLiteral("ГВС, открытая система") : QStringLiteral("Отопление, закрытая система"));
     for (int i = 0; i < channels; ++i) {
       const int d = rnd.Int(0, int(du.size()) - 1);
@@ -130,7 +131,23 @@ public:
     return a.Take();
   }
 
+  // The saved configuration and rows, under the model's own type.
+  QByteArray StoredReportParams(const TNetDevice &device, int, const QJsonObject &stored) const override {
+    const QJsonArray rows = stored.value(QStringLiteral("Rows")).toArray();
+    TAnswer a;
+    a.Integer(static_cast<qint32>(rows.size()));
+    a.Text(TypeText(device.Code)).Text(stored.value(QStringLiteral("Config")).toString());
+    for (const QJsonValue &row : rows)
+      for (const char *field : {"DU", "Gmin", "Gmax"})
+        a.Text(row.toObject().value(QLatin1String(field)).toString());
+    return a.Take();
+  }
+
 private:
+  static QString TypeText(quint8 code) {
+    return code == 6 ? QStringLiteral("94/1") : code == 14 ? QStringLiteral("94/2") : QStringLiteral("94/2M");
+  }
+
   // The counter as the meter's register shows it, after its resets.
   static QString Register(const TReadingSource &source, size_t channel, double hour) {
     const QString generated = source.Generated(channel, hour);

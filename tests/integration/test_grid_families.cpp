@@ -6,6 +6,8 @@
 #include "print/LibreOfficeEngine.h"
 #include "print/PrintMercury230.h"
 #include "support/DemoServer.h"
+#include "support/DriverSession.h"
+#include "supported/Aswega.h"
 #include "support/PrintSupport.h"
 #include "support/TestSupport.h"
 
@@ -194,6 +196,45 @@ TEST_F(GridFamilies, AbnormalSituationsAndParameters) {
                             QString::number(First(7)[QStringLiteral("RID")].toInt())});
   ASSERT_EQ(none.code, 0) << none.err.toStdString();
   EXPECT_TRUE(none.Json()[QStringLiteral("Params")].toArray().isEmpty());
+}
+
+TEST_F(GridFamilies, SavedAswegaParametersKeepWhatWasReadAndComeBack) {
+  TDriverSession s(FServer->Address());
+  ASSERT_TRUE(s.Connect()) << s.driver.LastError().toStdString();
+  TTerminals terminals;
+  ASSERT_TRUE(s.driver.GetTerminalsList(&terminals));
+  TDevice *device = nullptr;
+  for (TTerminal &t : terminals)
+    for (TDevice &d : t.Devices)
+      if (d.RID == First(14)[QStringLiteral("RID")].toInt())
+        device = &d;
+  ASSERT_NE(device, nullptr);
+  TReport read;
+  read.Device = device;
+  read.System = &device->Systems.Items.at(0);
+  ASSERT_TRUE(s.driver.GetReportParams(&read)) << s.driver.LastError().toStdString();
+  ASSERT_EQ(read.Params.size(), 2u);
+  // The operator changed the flow limits only, as the parameters window
+  // collects them.
+  TReportParams edited(2), save;
+  edited[0].DU = QStringLiteral("80");
+  edited[0].Gmin = QStringLiteral("1.5");
+  edited[0].Gmax = QStringLiteral("60");
+  edited[1].DU = QStringLiteral("25");
+  edited[1].Gmin = QStringLiteral("0.1");
+  edited[1].Gmax = QStringLiteral("6");
+  QString error;
+  ASSERT_TRUE(supported::TAswega::ParamsToSave(read.Params, edited, save, error)) << error.toStdString();
+  ASSERT_TRUE(s.driver.SetReportParams(device, &save)) << s.driver.LastError().toStdString();
+  TReport again;
+  again.Device = device;
+  again.System = read.System;
+  ASSERT_TRUE(s.driver.GetReportParams(&again));
+  ASSERT_EQ(again.Params.size(), 2u);
+  EXPECT_EQ(again.Params[0]._Type, read.Params[0]._Type);
+  EXPECT_EQ(again.Params[0].Config, read.Params[0].Config) << "the configuration is never blanked";
+  EXPECT_EQ(again.Params[0].DU, QStringLiteral("80"));
+  EXPECT_EQ(again.Params[1].Gmax, QStringLiteral("6"));
 }
 
 TEST_F(GridFamilies, CliPrintsTheAswegaAndLogikaTemplates) {
