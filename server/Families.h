@@ -8,6 +8,7 @@
 #include "Network.h"
 #include "Random.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,22 @@ struct TReportChannel {
   int Decimals = 2;
 };
 
+// What a family sees of a reading being generated: the meter, its system,
+// the report word of the request and the generic readings of its channels.
+class TReadingSource {
+public:
+  virtual ~TReadingSource() = default;
+  virtual const TNetDevice &Device() const = 0;
+  virtual int System() const = 0;
+  // The data request's word ("Часовой", "Суточный", "Месячный"); empty for
+  // the latest readings, which are the registers themselves.
+  virtual const QString &Word() const = 0;
+  virtual const std::vector<TReportChannel> &Channels() const = 0;
+  // The generic reading of a channel at a whole hour (hours since
+  // 01.01.2000), the missing marker included.
+  virtual QString Generated(size_t channel, double hour) const = 0;
+};
+
 class TMeterFamily {
 public:
   virtual ~TMeterFamily() = default;
@@ -64,9 +81,29 @@ public:
   // The report channels of a model's system (1-based), by default a generic
   // set for the model's group.
   virtual std::vector<TReportChannel> ReportChannels(quint8 code, int system) const;
+  // The reading of a channel at a whole hour as the server sends it; by
+  // default the generic one. Families override it for archives that hold
+  // the period's own values, counter resets and replaced meters.
+  virtual QString ReportReading(const TReadingSource &source, size_t channel, double hour) const {
+    return source.Generated(channel, hour);
+  }
+  // Whether every counter of a data answer only grows from row to row;
+  // false where an archive holds each period's own values or a register
+  // may restart.
+  virtual bool CountersOnlyGrow(quint8 code) const { return true; }
+  // Whether the abnormal-situation answer (1,1303) carries its own header
+  // (C, R, header, rows) instead of the three fixed columns.
+  virtual bool SituationsWithHeader(quint8 code) const { return false; }
   // The parameter answer (1,1304) of a meter's system, as a buffer; by
   // default an empty list.
   virtual QByteArray ReportParams(const TNetDevice &device, int system) const;
+  // The parameter answer once the workstation saved parameters of the meter
+  // (`stored`: "Config" and "Rows" of DU, Gmin, Gmax); by default as if
+  // nothing was saved.
+  virtual QByteArray StoredReportParams(const TNetDevice &device, int system, const QJsonObject &stored) const {
+    (void)stored;
+    return ReportParams(device, system);
+  }
 };
 
 class TFamilyRegistry {

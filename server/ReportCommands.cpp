@@ -38,7 +38,25 @@ struct TMeter {
   std::vector<TReportChannel> Channels;
 };
 
-// The reading of channel `c` at a whole hour.
+// The generic reading of channel `c` at a whole hour.
+QString Reading(const TMeter &m, size_t c, double hour);
+
+// A request's meter and word, as its family sees them.
+class TMeterReadings : public TReadingSource {
+public:
+  TMeterReadings(const TMeter &meter, const QString &word) : FMeter(meter), FWord(word) {}
+  const TNetDevice &Device() const override { return *FMeter.Device; }
+  int System() const override { return FMeter.System; }
+  const QString &Word() const override { return FWord; }
+  const std::vector<TReportChannel> &Channels() const override { return FMeter.Channels; }
+  QString Generated(size_t channel, double hour) const override { return Reading(FMeter, channel, hour); }
+  QString At(size_t channel, double hour) const { return FMeter.Family->ReportReading(*this, channel, hour); }
+
+private:
+  const TMeter &FMeter;
+  QString FWord;
+};
+
 QString Reading(const TMeter &m, size_t c, double hour) {
   const TReportChannel &ch = m.Channels[c];
   const quint64 seed = m.Device->DataSeed ^ (quint64(m.System) << 56);
@@ -136,7 +154,8 @@ bool RowTimes(const QString &word, const QString &fromText, const QString &toTex
   return true;
 }
 
-void WriteTable(TAnswer &a, const TMeter &m, const std::vector<double> &times) {
+void WriteTable(TAnswer &a, const TMeter &m, const QString &word, const std::vector<double> &times) {
+  const TMeterReadings readings(m, word);
   a.Integer(static_cast<qint32>(m.Channels.size() + 1));
   a.Integer(static_cast<qint32>(times.size() + 1));
   a.Text(QStringLiteral("Дата"));
@@ -146,7 +165,7 @@ void WriteTable(TAnswer &a, const TMeter &m, const std::vector<double> &times) {
     a.DateTime(t);
     const double hour = HourIndex(t);
     for (size_t c = 0; c < m.Channels.size(); ++c)
-      a.Text(Reading(m, c, hour));
+      a.Text(readings.At(c, hour));
   }
 }
 
@@ -159,7 +178,7 @@ TReply Data(TRequest &r) {
   if (!error.isEmpty())
     return TReply::Refuse(error);
   TAnswer a;
-  WriteTable(a, m, times);
+  WriteTable(a, m, r.Text(2), times);
   return TReply::Answer(a);
 }
 
@@ -219,7 +238,12 @@ TReply Situations(TRequest &r) {
     rows.emplace_back(t, s);
   }
   TAnswer a;
-  a.Integer(static_cast<qint32>(rows.size())).Integer(static_cast<qint32>(rows.size()));
+  if (m.Family->SituationsWithHeader(m.Device->Code)) {
+    a.Integer(3).Integer(static_cast<qint32>(rows.size() + 1));
+    a.Text(QStringLiteral("Дата")).Text(QStringLiteral("Код")).Text(QStringLiteral("Описание"));
+  } else {
+    a.Integer(static_cast<qint32>(rows.size())).Integer(static_cast<qint32>(rows.size()));
+  }
   for (const auto &[t, s] : rows)
     a.DateTime(t).Text(s->Code).Text(s->Text);
   return TReply::Answer(a);
@@ -238,21 +262,28 @@ TReply LastData(TRequest &r) {
   // the end (a one-day request means "now").
   std::vector<double> times{qMin(from, now), SameSecond(from, to) ? now : qMin(to, now)};
   TAnswer a;
-  WriteTable(a, m, times);
+  // The latest readings are the registers themselves, whatever archive word
+  // the request names: no word for the family.
+  WriteTable(a, m, QString(), times);
   return TReply::Answer(a);
 }
+
+const QString kParams = QStringLiteral("params");
 
 TReply Params(TRequest &r) {
   TMeter m;
   QString error = FindMeter(r, 0, SystemItem(r, 1), m);
   if (!error.isEmpty())
     return TReply::Refuse(error);
+  // What the workstation saved is what it reads back.
+  const QJsonValue stored = r.Ctx.State.Section(kParams).value(QString::number(m.Device->RID));
+  if (stored.isObject())
+    return TReply::Answer(m.Family->StoredReportParams(*m.Device, m.System, stored.toObject()));
   return TReply::Answer(m.Family->ReportParams(*m.Device, m.System));
 }
 
 // --------------------------------------------------------------- writes
 
-const QString kParams = QStringLiteral("params");
 const QString kColumns = QStringLiteral("columns");
 const QString kBounds = QStringLiteral("bounds");
 

@@ -58,7 +58,11 @@ void CheckGrid(const TReport &r, size_t rows, double first, const std::map<QStri
       }
     }
   }
-  // What the server sent for a counter never decreases.
+  // What the server sent for a counter never decreases (where its family
+  // says so).
+  const quint8 code = r.Device ? r.Device->_Type : 0;
+  if (!TFamilyRegistry::Instance().FamilyOf(code)->CountersOnlyGrow(code))
+    return;
   for (size_t c = 1; c < r.Columns.size(); ++c) {
     auto kind = kinds.find(r.Columns[c].Name);
     if (kind == kinds.end() || kind->second != TReportChannel::Counter)

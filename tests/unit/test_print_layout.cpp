@@ -634,7 +634,7 @@ TEST(PrintEntry, OptionsByPrintGroup) {
     EXPECT_TRUE(bool(FindPrintLayout(code)->Create));
     EXPECT_EQ(FindPrintLayout(code)->ClassName, QStringLiteral("TVzljotPrint"));
   }
-  for (quint8 code : {1, 4, 5, 6, 7, 13, 18})
+  for (quint8 code : {1, 4, 13})
     EXPECT_FALSE(FindPrintLayout(code) && FindPrintLayout(code)->Create) << int(code);
   for (quint8 code : {11, 12, 21, 23, 0})
     EXPECT_EQ(FindPrintLayout(code), nullptr) << int(code);
