@@ -67,6 +67,12 @@ public:
   // The parameter answer (1,1304) of a meter's system, as a buffer; by
   // default an empty list.
   virtual QByteArray ReportParams(const TNetDevice &device, int system) const;
+  // The abnormal-situation answer (1,1303) brings its own header row (C, R,
+  // the column names) instead of a bare count.
+  virtual bool SituationsWithHeader(quint8 code) const {
+    (void)code;
+    return false;
+  }
 };
 
 class TFamilyRegistry {

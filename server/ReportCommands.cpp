@@ -219,7 +219,14 @@ TReply Situations(TRequest &r) {
     rows.emplace_back(t, s);
   }
   TAnswer a;
-  a.Integer(static_cast<qint32>(rows.size())).Integer(static_cast<qint32>(rows.size()));
+  if (m.Family->SituationsWithHeader(m.Device->Code))
+    a.Integer(3)
+        .Integer(static_cast<qint32>(rows.size() + 1))
+        .Text(QStringLiteral("Дата"))
+        .Text(QStringLiteral("Код"))
+        .Text(QStringLiteral("Описание"));
+  else
+    a.Integer(static_cast<qint32>(rows.size())).Integer(static_cast<qint32>(rows.size()));
   for (const auto &[t, s] : rows)
     a.DateTime(t).Text(s->Code).Text(s->Text);
   return TReply::Answer(a);

@@ -19,6 +19,7 @@ public:
   std::vector<TReportChannel> ReportChannels(quint8, int system) const override {
     return heatinputs::Channels(system, false);
   }
+  bool SituationsWithHeader(quint8) const override { return true; }
   QByteArray ReportParams(const TNetDevice &device, int system) const override {
     return heatinputs::TenValues(device, system);
   }

@@ -44,7 +44,9 @@ protected:
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVENT_TEMPLATES_DIR"), QStringLiteral(ORVENT_SOURCE_DIR "/data/templates"));
-    env.insert(QStringLiteral("ORVENT_WORK_DIR"), FDir.File(QStringLiteral("work")));
+    // A work folder (and office profile) per run: the last office may still
+    // be closing.
+    env.insert(QStringLiteral("ORVENT_WORK_DIR"), FDir.File(QStringLiteral("work%1").arg(++FRuns)));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(ORVENT_BIN_DIR "/tools/cli/orvent-cli"),
             QStringList{QStringLiteral("--port"), QString::number(FServer->Port())} + args);
@@ -63,6 +65,7 @@ protected:
   std::unique_ptr<TDemoServer> FServer;
   std::unique_ptr<TDriverSession> FSession;
   TTerminals FTerminals;
+  int FRuns = 0;
 };
 
 TEST_F(HeatInputs, ReportsDecodeWithTheirSpecialChannelsAndReadings) {
