@@ -8,6 +8,7 @@
 #include "support/DriverSession.h"
 #include "support/PrintSupport.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,9 +45,11 @@ protected:
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVENT_TEMPLATES_DIR"), QStringLiteral(ORVENT_SOURCE_DIR "/data/templates"));
-    // A work folder (and office profile) per run: the last office may still
-    // be closing.
-    env.insert(QStringLiteral("ORVENT_WORK_DIR"), FDir.File(QStringLiteral("work%1").arg(++FRuns)));
+    env.insert(QStringLiteral("ORVENT_WORK_DIR"), FDir.File(QStringLiteral("work")));
+    // orvent-cli keeps its office profile in the temporary folder: a private
+    // one, so that prints of other programs on the machine do not meet it.
+    QDir().mkpath(FDir.File(QStringLiteral("tmp")));
+    env.insert(QStringLiteral("TMPDIR"), FDir.File(QStringLiteral("tmp")));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(ORVENT_BIN_DIR "/tools/cli/orvent-cli"),
             QStringList{QStringLiteral("--port"), QString::number(FServer->Port())} + args);
@@ -65,7 +68,6 @@ protected:
   std::unique_ptr<TDemoServer> FServer;
   std::unique_ptr<TDriverSession> FSession;
   TTerminals FTerminals;
-  int FRuns = 0;
 };
 
 TEST_F(HeatInputs, ReportsDecodeWithTheirSpecialChannelsAndReadings) {
