@@ -104,9 +104,8 @@ bool THeatInputPrint::AddInfo(const TReport &report, TSheet &sheet) {
 bool THeatInputPrint::AddReport(const TReport &report, TSheet &sheet) {
   return Step([&] {
     const TReportItems &rows = report.Items;
-    const int capacity = kMaxRows;
-    if (rows.size() > size_t(capacity))
-      throw Exception(QStringLiteral("В шаблоне места не более чем для %1 строк отчета.").arg(capacity));
+    if (rows.size() > size_t(kMaxRows))
+      throw Exception(QStringLiteral("В шаблоне места не более чем для %1 строк отчета.").arg(kMaxRows));
     auto label = [&](size_t k) {
       const double at = rows[k].DateTime;
       if (k > 0 && AtHour23(rows[k - 1].DateTime))
