@@ -325,13 +325,10 @@ TReply Columns(TRequest &r) {
   if (!error.isEmpty())
     return TReply::Refuse(error);
   QJsonValue stored = r.Ctx.State.Section(kColumns).value(ColumnsKey(m));
+  // Nothing chosen yet: an empty list, which the workstation shows as all.
   QStringList names;
-  if (stored.isArray())
-    for (const QJsonValue &v : stored.toArray())
-      names << v.toString();
-  else
-    for (const TReportChannel &ch : m.Channels) // nothing chosen yet: all shown
-      names << ch.Header;
+  for (const QJsonValue &v : stored.toArray())
+    names << v.toString();
   TAnswer a;
   a.Integer(static_cast<qint32>(names.size())).Integer(static_cast<qint32>(names.size()));
   for (const QString &n : names)

@@ -1,5 +1,5 @@
 // Маяк ИМ2300: one or two heat inputs.
-#include "Families.h"
+#include "HeatInputs.h"
 
 namespace {
 class TIm2300Family : public TMeterFamily {
@@ -13,6 +13,13 @@ public:
     s.MaxCount = 2;
     s.Kinds = {QStringLiteral("Отопление"), QStringLiteral("ГВС")};
     return s;
+  }
+  std::vector<TReportChannel> ReportChannels(quint8, int system) const override {
+    return heatinputs::Channels(system, false);
+  }
+  bool SituationsWithHeader(quint8) const override { return true; }
+  QByteArray ReportParams(const TNetDevice &device, int system) const override {
+    return heatinputs::TenValues(device, system);
   }
 };
 } // namespace

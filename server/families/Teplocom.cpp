@@ -1,5 +1,5 @@
 // Теплоком calculators: ВКТ-7 and ВКТ-9; systems are heat inputs.
-#include "Families.h"
+#include "HeatInputs.h"
 
 namespace {
 class TTeplocomFamily : public TMeterFamily {
@@ -15,6 +15,13 @@ public:
     s.MaxCount = 2;
     s.Kinds = {QStringLiteral("Отопление"), QStringLiteral("ГВС")};
     return s;
+  }
+  std::vector<TReportChannel> ReportChannels(quint8, int system) const override {
+    return heatinputs::Channels(system, false);
+  }
+  bool SituationsWithHeader(quint8) const override { return true; }
+  QByteArray ReportParams(const TNetDevice &device, int system) const override {
+    return heatinputs::TenValues(device, system);
   }
   QString MakeSerial(quint8, TRandom &rnd) const override {
     return QString::number(rnd.Range(100000, 999999));

@@ -1,5 +1,5 @@
 // Термотроник ТВ7: up to three heat inputs.
-#include "Families.h"
+#include "HeatInputs.h"
 
 namespace {
 class TTermotronicFamily : public TMeterFamily {
@@ -15,6 +15,15 @@ public:
     s.MaxCount = 3;
     s.Kinds = {QStringLiteral("Отопление"), QStringLiteral("ГВС"), QStringLiteral("Вентиляция")};
     return s;
+  }
+  std::vector<TReportChannel> ReportChannels(quint8, int system) const override {
+    return heatinputs::Channels(system, true);
+  }
+  bool SituationsWithHeader(quint8) const override { return true; }
+  QByteArray ReportParams(const TNetDevice &device, int system) const override {
+    (void)device;
+    (void)system;
+    return TAnswer().Integer(0).Take(); // the workstation fills an empty row
   }
   QString MakeSWVersion(quint8, TRandom &rnd) const override {
     return QStringLiteral("01.%1").arg(rnd.Int(10, 28));

@@ -46,6 +46,8 @@ public:
   bool GetColumnsDefault(TDevice *device, TDeviceSystem *system, TReport *report);
   bool GetColumns(TDevice *device, TDeviceSystem *system, TReport *report);
   bool SetColumns(TDevice *device, TDeviceSystem *system, TReport *report);
+  // The saved column choice as the server keeps it (empty: none saved).
+  bool GetColumnNames(TDevice *device, TDeviceSystem *system, QStringList &names);
   bool GetBoundary(TDevice *device, TReport *report, TColumnsBoundary *boundary);
   bool SetBoundary(TDevice *device, TReport *report, const TColumnsBoundary *boundary);
 

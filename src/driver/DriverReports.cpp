@@ -229,6 +229,9 @@ bool TDriverClient::GetLastReportData(TReport *report) {
   if (!OpenDecoder(!report || !report->Device || !report->System, report ? report->Device : nullptr, decoder))
     return false;
   TDevice *device = report->Device;
+  // A failed request must not leave an earlier report's readings behind.
+  report->FirstData = TReportItem();
+  report->LastData = TReportItem();
   return Run([&] {
     const TModel &model = ModelOf(device->_Type);
     const QString &word = model.LastDataWord;
@@ -408,6 +411,29 @@ bool TDriverClient::GetColumns(TDevice *device, TDeviceSystem *system, TReport *
     Add(packet, device->RID);
     Add(packet, decoder.SystemNumber(system));
     return Read(decoder, packet, cmdColumns, &supported::TDevice::ReportReadColumnsSelected, report);
+  });
+}
+
+bool TDriverClient::GetColumnNames(TDevice *device, TDeviceSystem *system, QStringList &names) {
+  TDecoder decoder;
+  if (!OpenDecoder(!device || !system, device, decoder))
+    return false;
+  names.clear();
+  return Run([&] {
+    TPacketClient packet;
+    Add(packet, device->RID);
+    Add(packet, decoder.SystemNumber(system));
+    if (!Request(packet, ctRead, cmdColumns))
+      return false;
+    TMemoryStream &b = AnswerBuffer(packet, 0);
+    b.ReadInteger();
+    const qint32 n = b.ReadInteger();
+    // Each name is at least its 4-byte length.
+    if (n < 0 || qint64(n) * 4 > b.Remaining())
+      throw EReadError(QStringLiteral("недопустимое число столбцов: %1").arg(n));
+    for (qint32 i = 0; i < n; ++i)
+      names << b.ReadText();
+    return true;
   });
 }
 

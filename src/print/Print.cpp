@@ -103,10 +103,17 @@ QString TSheet::Text(int row, int column) {
 }
 
 void TSheet::DeleteUp(int row1, int column1, int row2, int column2) {
+  Delete(row1, column1, row2, column2, TDeleteShift::Up);
+}
+
+void TSheet::DeleteLeft(int row1, int column1, int row2, int column2) {
+  Delete(row1, column1, row2, column2, TDeleteShift::Left);
+}
+
+void TSheet::Delete(int row1, int column1, int row2, int column2, TDeleteShift shift) {
   if (row1 < 1 || column1 < 1 || row2 < row1 || column2 < column1)
     throw Exception(QStringLiteral("Неверный диапазон (%1, %2)-(%3, %4)").arg(row1).arg(column1).arg(row2).arg(column2));
-  Check(FEngine.DeleteCells(FName, TCellRange{column1 - 1, row1 - 1, column2 - 1, row2 - 1}, TDeleteShift::Up), row1,
-        column1);
+  Check(FEngine.DeleteCells(FName, TCellRange{column1 - 1, row1 - 1, column2 - 1, row2 - 1}, shift), row1, column1);
 }
 
 // ---- print ----

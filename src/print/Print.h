@@ -76,9 +76,12 @@ public:
   QString Text(int row, int column);
   // Deletes the block; the cells below move up.
   void DeleteUp(int row1, int column1, int row2, int column2);
+  // Deletes the block; the cells to its right move left.
+  void DeleteLeft(int row1, int column1, int row2, int column2);
 
 private:
   void Check(bool ok, int row, int column);
+  void Delete(int row1, int column1, int row2, int column2, TDeleteShift shift);
 
   ISpreadsheetEngine &FEngine;
   QString FName;

@@ -465,7 +465,9 @@ bool TDevice::ReadFirstAndLast(TPacketClient *packet, TReport *report) {
 bool TDevice::ReadColumnsList(TPacketClient *packet, TReport *report) {
   if (!packet || !report)
     return false;
-  return Quiet([&] {
+  // Nothing is hidden before the whole answer is read: a broken answer keeps
+  // every column shown, and so does a list without names (no saved choice).
+  return Guard([&] {
     TMemoryStream &b = Block(packet);
     b.ReadInteger();
     qint32 n = ReadCount(b, 4);
@@ -473,7 +475,7 @@ bool TDevice::ReadColumnsList(TPacketClient *packet, TReport *report) {
     for (qint32 i = 0; i < n; ++i)
       names.insert(b.ReadText());
     for (size_t j = 1; j < report->Columns.size(); ++j)
-      report->Columns[j].Show = names.contains(report->Columns[j].Name);
+      report->Columns[j].Show = names.isEmpty() || names.contains(report->Columns[j].Name);
     return true;
   });
 }
@@ -484,17 +486,21 @@ bool TDevice::WriteColumnsList(TPacketClient *packet, TReport *report) {
   return Quiet([&] {
     if (packet->Data.size() < 3 || packet->Data[2].DataType != dtBuff || !packet->Data[2].IsBuff)
       throw EReadError(QStringLiteral("в запросе нет буфера для столбцов"));
+    QStringList shown;
+    for (size_t j = 1; j < report->Columns.size(); ++j)
+      if (report->Columns[j].Show)
+        shown << report->Columns[j].Name;
+    // The count travels in one byte: a longer list would be misread.
+    if (shown.size() > 255) {
+      FError = QStringLiteral("Выбрано слишком много столбцов отчета: %1 (не более 255)").arg(shown.size());
+      return false;
+    }
+    FError.clear();
     TMemoryStream &b = *packet->Data[2].IsBuff;
     b.Clear();
-    b.WriteByte(0);
-    int count = 0;
-    for (size_t j = 1; j < report->Columns.size() && count < 255; ++j)
-      if (report->Columns[j].Show) {
-        b.WriteText(report->Columns[j].Name);
-        ++count;
-      }
-    b.Seek(0);
-    b.WriteByte(static_cast<quint8>(count));
+    b.WriteByte(static_cast<quint8>(shown.size()));
+    for (const QString &name : shown)
+      b.WriteText(name);
     b.Seek(0);
     return true;
   });

@@ -55,14 +55,21 @@ bool TFakeEngine::DeleteCells(const QString &sheet, const TCellRange &r, TDelete
                    shift == TDeleteShift::Up ? QStringLiteral("up") : QStringLiteral("left"))))
     return false;
   auto &cells = FBook.Cells[sheet];
-  const int height = r.Row2 - r.Row1 + 1;
+  const int height = r.Row2 - r.Row1 + 1, width = r.Column2 - r.Column1 + 1;
   std::map<std::pair<int, int>, QString> moved;
   for (auto &[at, text] : cells) {
     const int row = at.first - 1, column = at.second - 1;
-    if (column < r.Column1 || column > r.Column2 || row < r.Row1)
+    if (shift == TDeleteShift::Left) {
+      // The cells right of the block in its rows move left by its width.
+      if (row < r.Row1 || row > r.Row2 || column < r.Column1)
+        moved[at] = text;
+      else if (column > r.Column2)
+        moved[{at.first, at.second - width}] = text;
+    } else if (column < r.Column1 || column > r.Column2 || row < r.Row1) {
       moved[at] = text;
-    else if (row > r.Row2)
+    } else if (row > r.Row2) {
       moved[{at.first - height, at.second}] = text;
+    }
   }
   cells = std::move(moved);
   return true;

@@ -38,7 +38,8 @@ public:
   bool SetText(const QString &sheet, int column, int row, const QString &text) override;
   bool SetNumber(const QString &sheet, int column, int row, double value) override;
   bool GetText(const QString &sheet, int column, int row, QString &text) override;
-  // Up: the cells below the block in its columns move up by its height.
+  // Up: the cells below the block in its columns move up by its height;
+  // Left: the cells right of it in its rows move left by its width.
   bool DeleteCells(const QString &sheet, const TCellRange &r, TDeleteShift shift) override;
   bool InsertCellsDown(const QString &, const TCellRange &) override { return Op(QStringLiteral("Insert")); }
   bool AlignLeft(const QString &, const TCellRange &) override { return true; }

@@ -634,7 +634,9 @@ TEST(PrintEntry, OptionsByPrintGroup) {
     EXPECT_TRUE(bool(FindPrintLayout(code)->Create));
     EXPECT_EQ(FindPrintLayout(code)->ClassName, QStringLiteral("TVzljotPrint"));
   }
-  for (quint8 code : {1, 4, 13})
+  EXPECT_EQ(FindPrintLayout(1)->ClassName, QStringLiteral("TTeplocomPrint"));
+  EXPECT_EQ(FindPrintLayout(13)->ClassName, QStringLiteral("TTermotronicPrint"));
+  for (quint8 code : {4})
     EXPECT_FALSE(FindPrintLayout(code) && FindPrintLayout(code)->Create) << int(code);
   for (quint8 code : {11, 12, 21, 23, 0})
     EXPECT_EQ(FindPrintLayout(code), nullptr) << int(code);

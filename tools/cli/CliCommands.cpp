@@ -295,7 +295,18 @@ bool Report(TCliContext &c) {
   QJsonArray items;
   for (const TReportItem &item : report.Items)
     items.append(ItemJson(item));
-  c.output = QJsonObject{{QStringLiteral("Columns"), ColumnsJson(report.Columns)}, {QStringLiteral("Items"), items}};
+  QJsonObject out{{QStringLiteral("Columns"), ColumnsJson(report.Columns)}, {QStringLiteral("Items"), items}};
+  if (c.args.contains(QStringLiteral("--last"))) {
+    // As printing does: a failed request leaves both readings empty.
+    c.driver.GetLastReportData(&report);
+    auto reading = [](const TReportItem &item) {
+      return QJsonObject{{QStringLiteral("DateTime"), item.Strings.isEmpty() ? QJsonValue() : JsonDateTime(item.DateTime)},
+                         {QStringLiteral("Strings"), QJsonArray::fromStringList(item.Strings)}};
+    };
+    out.insert(QStringLiteral("FirstData"), reading(report.FirstData));
+    out.insert(QStringLiteral("LastData"), reading(report.LastData));
+  }
+  c.output = out;
   return true;
 }
 
@@ -442,7 +453,7 @@ ORVENT_CLI_COMMAND("login-info", "login-info", LoginInfo)
 ORVENT_CLI_COMMAND("promos", "promos --dir DIR", Promos)
 ORVENT_CLI_COMMAND("terminals", "terminals", Terminals)
 ORVENT_CLI_COMMAND("ping", "ping", Ping)
-ORVENT_CLI_COMMAND("report", "report --device RID --type hour|day|month|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] [--csv]", Report)
+ORVENT_CLI_COMMAND("report", "report --device RID --type hour|day|month|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] [--csv|--last]", Report)
 ORVENT_CLI_COMMAND("errors", "errors --device RID --type hour|day|month --from YYYY-MM-DD [--system NAME]", Errors)
 ORVENT_CLI_COMMAND("params", "params --device RID [--system NAME]", Params)
 ORVENT_CLI_COMMAND("print", "print --device RID --type hour|day|month|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] --pdf FILE | --printer NAME [--volume|--extended|--yes]", Print)

@@ -1,0 +1,22 @@
+#include "supported/IM2300.h"
+
+namespace supported {
+
+namespace {
+// No magnitude here: large negative values are shown.
+TCellPlan RuleB(const QString &name, double value, bool missing) {
+  if (missing || value >= 4200000)
+    return {TCellPlan::Skip};
+  if (IsCountColumn(name) || IsHcColumn(name))
+    return {TCellPlan::Fixed, 0};
+  return {TCellPlan::Fixed, 2};
+}
+} // namespace
+
+bool TIM2300::ReportReadParams(TPacketClient *packet, TReport *report) { return ReadTenValueParams(packet, report); }
+
+bool TIM2300::ReportConversion(TReport *report) { return Convert(report, RuleB); }
+
+ORVENT_DECODER(TIM2300, "Тепловой ввод", 4)
+
+} // namespace supported
