@@ -1,5 +1,8 @@
 #include "support/FakeSpreadsheet.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QFile>
 
 QString TBook::Get(const QString &sheet, int row, int column) const {
@@ -65,6 +68,56 @@ bool TFakeEngine::DeleteCells(const QString &sheet, const TCellRange &r, TDelete
       moved[{at.first - height, at.second}] = text;
   }
   cells = std::move(moved);
+  return true;
+}
+
+bool TFakeEngine::InsertCellsDown(const QString &sheet, const TCellRange &r) {
+  if (!Op(QStringLiteral("Insert %1!%2:%3").arg(sheet, CellName(r.Column1, r.Row1), CellName(r.Column2, r.Row2))))
+    return false;
+  auto &cells = FBook.Cells[sheet];
+  const int height = r.Row2 - r.Row1 + 1;
+  std::map<std::pair<int, int>, QString> moved;
+  for (auto &[at, text] : cells) {
+    const int row = at.first - 1, column = at.second - 1;
+    if (column < r.Column1 || column > r.Column2 || row < r.Row1)
+      moved[at] = text;
+    else
+      moved[{at.first + height, at.second}] = text;
+  }
+  cells = std::move(moved);
+  return true;
+}
+
+bool TFakeEngine::AlignLeft(const QString &sheet, const TCellRange &r) {
+  return Op(QStringLiteral("AlignLeft %1!%2:%3").arg(sheet, CellName(r.Column1, r.Row1), CellName(r.Column2, r.Row2)));
+}
+
+bool TFakeEngine::SortRows(const QString &sheet, const TCellRange &r, int keyColumn, bool ascending) {
+  if (!Op(QStringLiteral("Sort %1!%2:%3 by %4").arg(sheet, CellName(r.Column1, r.Row1), CellName(r.Column2, r.Row2),
+                                                     CellName(keyColumn, r.Row1))))
+    return false;
+  if (keyColumn < r.Column1 || keyColumn > r.Column2)
+    return false;
+  auto &cells = FBook.Cells[sheet];
+  std::vector<std::map<int, QString>> rows(size_t(r.Row2 - r.Row1 + 1));
+  for (auto it = cells.begin(); it != cells.end();) {
+    const int row = it->first.first - 1, column = it->first.second - 1;
+    if (row >= r.Row1 && row <= r.Row2 && column >= r.Column1 && column <= r.Column2) {
+      rows[size_t(row - r.Row1)][column] = it->second;
+      it = cells.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) {
+    const QString ka = a.count(keyColumn) ? a.at(keyColumn) : QString();
+    const QString kb = b.count(keyColumn) ? b.at(keyColumn) : QString();
+    const int order = QString::compare(ka, kb, Qt::CaseInsensitive);
+    return ascending ? order < 0 : order > 0;
+  });
+  for (size_t i = 0; i < rows.size(); ++i)
+    for (const auto &[column, text] : rows[i])
+      cells[{r.Row1 + int(i) + 1, column + 1}] = text;
   return true;
 }
 

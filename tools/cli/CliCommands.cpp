@@ -369,6 +369,8 @@ void LinkAddresses(TAddress &root, TTerminals &terminals) {
 
 namespace {
 bool Print(TCliContext &c) {
+  if (c.args.contains(QStringLiteral("--summary")))
+    return PrintSummary(c);
   TReportType type = rtNone;
   const QString typeName = CliOption(c.args, QStringLiteral("--type"));
   if (typeName == QLatin1String("day"))
@@ -448,4 +450,4 @@ ORVENT_CLI_COMMAND("ping", "ping", Ping)
 ORVENT_CLI_COMMAND("report", "report --device RID --type hour|day|month|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] [--csv]", Report)
 ORVENT_CLI_COMMAND("errors", "errors --device RID --type hour|day|month --from YYYY-MM-DD [--system NAME]", Errors)
 ORVENT_CLI_COMMAND("params", "params --device RID [--system NAME]", Params)
-ORVENT_CLI_COMMAND("print", "print --device RID --type day|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] --pdf FILE | --printer NAME [--volume|--extended|--yes]", Print)
+ORVENT_CLI_COMMAND("print", "print --summary --kind ... (as summary) --pdf FILE | print --device RID --type day|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] --pdf FILE | --printer NAME [--volume|--extended|--yes]", Print)
