@@ -26,9 +26,9 @@ QString TGeneralPrint::GetTemplate(const TReport &report) {
 bool TGeneralPrint::AddErrors(const TReportDayErrors &, TSheet &) { return true; }
 
 QString TGeneralPrint::HeatTitle(const QString &systemName) {
-  if (systemName == QLatin1String("Группа параметров 1"))
+  if (systemName == QStringLiteral("Группа параметров 1"))
     return QStringLiteral("Центральное отопление");
-  if (systemName == QLatin1String("Группа параметров 2"))
+  if (systemName == QStringLiteral("Группа параметров 2"))
     return QStringLiteral("Водоснабжение");
   return systemName;
 }
