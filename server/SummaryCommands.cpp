@@ -167,7 +167,8 @@ TReply Heat(TRequest &r) {
                                         {QStringLiteral("V2, м3"), QStringLiteral("м3"), 1}};
   TAnswer a;
   a.Integer(static_cast<qint32>(columns.size() + 1)).Integer(n + 1);
-  a.Text(QStringLiteral("DevID"));
+  // The heat table shows its first column under this name.
+  a.Text(QStringLiteral("Объект"));
   for (const TColumn &c : columns)
     a.Text(c.Header);
   for (qint32 i = 0; i < n; ++i) {
