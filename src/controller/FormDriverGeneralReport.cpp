@@ -20,10 +20,9 @@ TFormDriverGeneralReport::TFormDriverGeneralReport(TFormDriverClient *controller
   FDevice._Type = 255;
 }
 
-TFormDriverGeneralReport::~TFormDriverGeneralReport() {
-  // The shared report must not keep pointing at the group record.
-  if (FController && FController->GeneralReport().Device == &FDevice)
-    FController->GeneralReport().Device = nullptr;
+void TFormDriverGeneralReport::Release() {
+  if (FController)
+    FController->GeneralReport().Clear();
 }
 
 TReport &TFormDriverGeneralReport::Report() const { return FController->GeneralReport(); }

@@ -37,7 +37,6 @@ public:
   static QString NothingTickedText();
 
   explicit TFormDriverGeneralReport(TFormDriverClient *controller);
-  ~TFormDriverGeneralReport();
   TFormDriverGeneralReport(const TFormDriverGeneralReport &) = delete;
   TFormDriverGeneralReport &operator=(const TFormDriverGeneralReport &) = delete;
 
@@ -68,6 +67,11 @@ public:
              const QString &systemName, double from, double to);
   const QString &Reason() const { return FReason; }
   TReport &Report() const;
+
+  // The window closes: the report's rows point into its lists and at the
+  // group record, which go with it. (Not from a destructor: the controller
+  // may be gone when the main window takes its windows along.)
+  void Release();
 
   // Preview of the fetched summary; false with `errorText` (empty when
   // there is nothing to say).

@@ -273,7 +273,10 @@ void TfrmGeneralReport::FormActivate() {
   LoadTree(true);
 }
 
-void TfrmGeneralReport::FormClose(TCloseAction &action) { action = caFree; }
+void TfrmGeneralReport::FormClose(TCloseAction &action) {
+  FLogic.Release();
+  action = caFree;
+}
 
 bool TfrmGeneralReport::LoadTree(bool full) {
   TBusyGuard busy(*BusyState());
