@@ -52,39 +52,35 @@ bool TFakeEngine::GetText(const QString &sheet, int column, int row, QString &te
   return true;
 }
 
-bool TFakeEngine::DeleteCells(const QString &sheet, const TCellRange &r, TDeleteShift shift) {
-  if (!Op(QStringLiteral("Delete %1!%2:%3 %4")
-              .arg(sheet, CellName(r.Column1, r.Row1), CellName(r.Column2, r.Row2),
-                   shift == TDeleteShift::Up ? QStringLiteral("up") : QStringLiteral("left"))))
-    return false;
-  auto &cells = FBook.Cells[sheet];
-  const int height = r.Row2 - r.Row1 + 1;
+namespace {
+// The cells of the block's columns from its first row down move by `rows`;
+// moving up (a deletion), the block's own cells go.
+void Shift(std::map<std::pair<int, int>, QString> &cells, const TCellRange &r, int rows) {
   std::map<std::pair<int, int>, QString> moved;
   for (auto &[at, text] : cells) {
     const int row = at.first - 1, column = at.second - 1;
     if (column < r.Column1 || column > r.Column2 || row < r.Row1)
       moved[at] = text;
-    else if (row > r.Row2)
-      moved[{at.first - height, at.second}] = text;
+    else if (rows > 0 || row > r.Row2)
+      moved[{at.first + rows, at.second}] = text;
   }
   cells = std::move(moved);
+}
+} // namespace
+
+bool TFakeEngine::DeleteCells(const QString &sheet, const TCellRange &r, TDeleteShift shift) {
+  if (!Op(QStringLiteral("Delete %1!%2:%3 %4")
+              .arg(sheet, CellName(r.Column1, r.Row1), CellName(r.Column2, r.Row2),
+                   shift == TDeleteShift::Up ? QStringLiteral("up") : QStringLiteral("left"))))
+    return false;
+  Shift(FBook.Cells[sheet], r, -(r.Row2 - r.Row1 + 1));
   return true;
 }
 
 bool TFakeEngine::InsertCellsDown(const QString &sheet, const TCellRange &r) {
   if (!Op(QStringLiteral("Insert %1!%2:%3").arg(sheet, CellName(r.Column1, r.Row1), CellName(r.Column2, r.Row2))))
     return false;
-  auto &cells = FBook.Cells[sheet];
-  const int height = r.Row2 - r.Row1 + 1;
-  std::map<std::pair<int, int>, QString> moved;
-  for (auto &[at, text] : cells) {
-    const int row = at.first - 1, column = at.second - 1;
-    if (column < r.Column1 || column > r.Column2 || row < r.Row1)
-      moved[at] = text;
-    else
-      moved[{at.first + height, at.second}] = text;
-  }
-  cells = std::move(moved);
+  Shift(FBook.Cells[sheet], r, r.Row2 - r.Row1 + 1);
   return true;
 }
 
