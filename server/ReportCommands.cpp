@@ -1,12 +1,14 @@
 // The report commands: data tables, unit lists, abnormal situations, latest
-// readings, parameters, outdoor temperatures, summary reports, column choices
-// and bounds. The channels come from the meter's family; the readings follow
-// from the meter's DataSeed and the time alone, so every request for the same
-// hour gives the same figures and counters only grow. Writes (parameters,
+// readings, parameters, outdoor temperatures, column choices and bounds (the
+// summaries are in SummaryCommands.cpp). The channels come from the meter's
+// family; the readings follow from the meter's DataSeed and the time alone,
+// so every request for the same hour gives the same figures and counters
+// only grow. Writes (parameters,
 // column choices, bounds) go to the state file.
 #include "Catalogue.h"
 #include "Commands.h"
 #include "Families.h"
+#include "ReportData.h"
 
 #include "core/FormatSettings.h"
 #include "core/TypesReport.h"
@@ -15,10 +17,9 @@
 #include <QJsonObject>
 #include <cmath>
 
-namespace {
+namespace reportdata {
 
 const QString kMissing = MissingMarkerText();
-constexpr int kMaxRows = 20000;
 
 quint64 Mix(quint64 a, quint64 b) {
   TRandom r(a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull));
@@ -30,16 +31,6 @@ double Unit(quint64 a, quint64 b, quint64 c) {
 
 // Hours since 01.01.2000, the time base of every generated reading.
 double HourIndex(double days) { return std::round((days - EncodeDateTime(2000, 1, 1)) * 24.0); }
-
-struct TMeter {
-  const TNetDevice *Device = nullptr;
-  const TMeterFamily *Family = nullptr;
-  int System = 1;
-  std::vector<TReportChannel> Channels;
-};
-
-// The generic reading of channel `c` at a whole hour.
-QString Reading(const TMeter &m, size_t c, double hour);
 
 // A request's meter and word, as its family sees them.
 class TMeterReadings : public TReadingSource {
@@ -57,6 +48,7 @@ private:
   QString FWord;
 };
 
+// The generic reading of channel `c` at a whole hour.
 QString Reading(const TMeter &m, size_t c, double hour) {
   const TReportChannel &ch = m.Channels[c];
   const quint64 seed = m.Device->DataSeed ^ (quint64(m.System) << 56);
@@ -153,6 +145,11 @@ bool RowTimes(const QString &word, const QString &fromText, const QString &toTex
   }
   return true;
 }
+
+} // namespace reportdata
+
+namespace {
+using namespace reportdata;
 
 void WriteTable(TAnswer &a, const TMeter &m, const QString &word, const std::vector<double> &times) {
   const TMeterReadings readings(m, word);
@@ -451,52 +448,6 @@ TReply Temperature(TRequest &r) {
   return TReply::Answer(a);
 }
 
-// Summary tables: one row per meter or channel, the period's consumption.
-TReply Summary(TRequest &r, int kind) {
-  TMemoryStream &b = r.Buffer(kind == cmdGeneralHeat ? 5 : 3);
-  struct TRow {
-    QString RID, Caption, Flag;
-    double Value = 0;
-  };
-  std::vector<TRow> rows;
-  try {
-    qint32 devices = kind == cmdGeneralWater ? 0 : b.ReadInteger();
-    qint32 channels = kind == cmdGeneralHeat ? 0 : b.ReadInteger();
-    if (devices < 0 || channels < 0 || qint64(devices) + channels > b.Remaining() / 8)
-      return TReply::Refuse(QStringLiteral("malformed meter list"));
-    for (qint32 i = 0; i < devices; ++i) {
-      QString rid = b.ReadText(), type = b.ReadText();
-      rows.push_back({rid, QStringLiteral("Прибор %1").arg(rid), QStringLiteral("0"), 0});
-    }
-    for (qint32 i = 0; i < channels; ++i) {
-      QString rid = b.ReadText(), channel = b.ReadText();
-      rows.push_back({rid, channel, QStringLiteral("1"), 0});
-    }
-  } catch (const std::exception &) {
-    return TReply::Refuse(QStringLiteral("malformed meter list"));
-  }
-  for (size_t i = 0; i < rows.size(); ++i)
-    rows[i].Value = 10 + 90 * Unit(rows[i].RID.toULongLong(), i, 5);
-  TAnswer a;
-  if (kind == cmdGeneralHeat) {
-    a.Integer(3).Integer(static_cast<qint32>(rows.size() + 1));
-    a.Text(QStringLiteral("ID")).Text(QStringLiteral("Q")).Text(QStringLiteral("M"));
-    for (const TRow &row : rows)
-      a.Text(row.RID).Text(QString::number(row.Value / 40, 'f', 3)).Text(QString::number(row.Value * 12, 'f', 3));
-  } else if (kind == cmdGeneralWater) {
-    a.Integer(3).Integer(static_cast<qint32>(rows.size() + 1));
-    a.Text(QStringLiteral("ID")).Text(QStringLiteral("Канал")).Text(QStringLiteral("V"));
-    for (const TRow &row : rows)
-      a.Text(row.RID).Text(row.Caption).Text(QString::number(row.Value, 'f', 3));
-  } else {
-    a.Integer(4).Integer(static_cast<qint32>(rows.size() + 1));
-    a.Text(QStringLiteral("ID")).Text(QStringLiteral("Название")).Text(QStringLiteral("Канал")).Text(QStringLiteral("A+"));
-    for (const TRow &row : rows)
-      a.Text(row.RID).Text(row.Caption).Text(row.Flag).Text(QString::number(row.Value * 30, 'f', 3));
-  }
-  return TReply::Answer(a);
-}
-
 } // namespace
 
 void RegisterReportCommands(TCommandTable &t) {
@@ -508,15 +459,10 @@ void RegisterReportCommands(TCommandTable &t) {
   t.Add({ctRead, cmdReportParams, QStringLiteral("meter parameters"), s2, true, Params});
   t.Add({ctRead, cmdReportLastData, QStringLiteral("latest readings"), s5, true, LastData});
   t.Add({ctRead, cmdReportTemperature, QStringLiteral("outdoor temperature"), s3, true, Temperature});
-  t.Add({ctRead, cmdGeneralHeat, QStringLiteral("summary heat report"),
-         {dtString, dtString, dtString, dtString, dtString, dtBuff}, true, [](TRequest &r) { return Summary(r, cmdGeneralHeat); }});
-  t.Add({ctRead, cmdGeneralWater, QStringLiteral("summary water report"), {dtString, dtString, dtString, dtBuff}, true,
-         [](TRequest &r) { return Summary(r, cmdGeneralWater); }});
-  t.Add({ctRead, cmdGeneralElectric, QStringLiteral("summary electricity report"), {dtString, dtString, dtString, dtBuff}, true,
-         [](TRequest &r) { return Summary(r, cmdGeneralElectric); }});
   t.Add({ctWrite, cmdSetReportParams, QStringLiteral("meter parameters write"), {dtString, dtBuff}, true, StoreParams});
   t.Add({ctRead, cmdColumns, QStringLiteral("report columns"), s2, true, Columns});
   t.Add({ctWrite, cmdSetColumns, QStringLiteral("report columns write"), {dtString, dtString, dtBuff}, true, StoreColumns});
   t.Add({ctRead, cmdBoundary, QStringLiteral("column bounds"), s2, true, Bounds});
   t.Add({ctWrite, cmdSetBoundary, QStringLiteral("column bounds write"), {dtString, dtString, dtBuff}, true, StoreBounds});
+  RegisterSummaryCommands(t);
 }

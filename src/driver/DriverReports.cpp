@@ -325,7 +325,9 @@ bool TDriverClient::GetReportGeneralForHeatMeter(const TDevices *devices, TDevic
   return Run([&] {
     report->Device = device;
     report->_Type = reportType;
+    report->GeneralType = rgtForHeatMeter;
     report->SystemName = systemName;
+    // The group's number ends its name ("Группа параметров 3").
     TDeviceSystem named;
     named.Name = systemName;
     QString fromText, toText;
@@ -367,6 +369,7 @@ bool TDriverClient::GetReportGeneralForElectricMeter(const TDevices *devices, co
   return Run([&] {
     report->Up = from;
     report->Down = to;
+    report->GeneralType = water ? rgtForWaterMeter : rgtForElectricMeter;
     TPacketClient packet;
     Add(packet, QStringLiteral("1"));
     Add(packet, DateTimeToStr(from));

@@ -1,4 +1,5 @@
 #include "print/Print.h"
+#include "print/PrintGeneral.h"
 
 #include "core/FormatSettings.h"
 #include "core/Logs.h"
@@ -282,6 +283,8 @@ std::vector<quint8> RegisteredPrintLayouts() {
 }
 
 const TPrintLayout &GeneralPrintLayout() {
-  static const TPrintLayout general{QStringLiteral("TGeneralPrint"), {}};
+  static const TPrintLayout general{QStringLiteral("TGeneralPrint"), [](QObject *handle) -> std::unique_ptr<TPrint> {
+                                      return std::make_unique<TGeneralPrint>(handle);
+                                    }};
   return general;
 }

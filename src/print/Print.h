@@ -179,7 +179,7 @@ void RegisterPrintLayout(std::initializer_list<quint8> codes, const TPrintLayout
 const TPrintLayout *FindPrintLayout(quint8 deviceType);
 // Every code with a layout, ascending.
 std::vector<quint8> RegisteredPrintLayouts();
-// The summary report's layout (not built yet: empty maker).
+// The summary report's layout (TGeneralPrint).
 const TPrintLayout &GeneralPrintLayout();
 
 template <class F> bool TPrint::Step(F &&f) {

@@ -110,6 +110,12 @@ TTreeShowDisplayFilter TTerminalTreePanel::DisplayFilter() const {
   return static_cast<TTreeShowDisplayFilter>(cbbTreeFilter->currentIndex());
 }
 
+void TTerminalTreePanel::SetShowCheckBox(bool on) {
+  FShowCheckBox = on;
+  if (FUI)
+    FUI->SetShowCheckBox(on);
+}
+
 QString TTerminalTreePanel::LastError() const { return FUI ? FUI->LastError() : QString(); }
 
 void TTerminalTreePanel::ReleasePresenter() {
@@ -126,6 +132,7 @@ bool TTerminalTreePanel::Reload(bool firstLoad) {
     FUI->SetLogs(FFormDriver->Logs());
     FUI->SetDriver(FFormDriver->DriverClient());
     FUI->SetHintWindows(std::make_unique<TfrmHintTerminal>(), std::make_unique<TfrmHintDevice>());
+    FUI->SetShowCheckBox(FShowCheckBox);
   }
   FUI->HideHints();
   const bool created = FUI->SelectCategory(DisplayFilter());

@@ -41,9 +41,13 @@ public:
   // Up: the cells below the block in its columns move up by its height;
   // Left: the cells right of it in its rows move left by its width.
   bool DeleteCells(const QString &sheet, const TCellRange &r, TDeleteShift shift) override;
-  bool InsertCellsDown(const QString &, const TCellRange &) override { return Op(QStringLiteral("Insert")); }
-  bool AlignLeft(const QString &, const TCellRange &) override { return true; }
-  bool SortRows(const QString &, const TCellRange &, int, bool) override { return true; }
+  // The cells at and below the block in its columns move down by its
+  // height; the new cells are empty.
+  bool InsertCellsDown(const QString &sheet, const TCellRange &r) override;
+  bool AlignLeft(const QString &sheet, const TCellRange &r) override;
+  // Sorts the rows of the block by the texts of the key column (zero-based,
+  // within the block), stable.
+  bool SortRows(const QString &sheet, const TCellRange &r, int keyColumn, bool ascending) override;
   bool ProtectSheet(const QString &sheet, const QString &password) override;
   bool ProtectWorkbook(const QString &password) override;
   bool SetPageSetup(const QString &sheet, const TPageSetup &setup) override;

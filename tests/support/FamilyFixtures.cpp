@@ -52,6 +52,16 @@ struct TParser {
       F.SystemName = value;
       return true;
     }
+    if (key == QLatin1String("general")) {
+      // A summary report: rows keyed by meter and caption, not by time.
+      static const QStringList kinds = {"heat", "electricity", "water"};
+      static const TReportGeneralType types[] = {rgtForHeatMeter, rgtForElectricMeter, rgtForWaterMeter};
+      const qsizetype k = kinds.indexOf(value);
+      if (k < 0)
+        return Fail(QStringLiteral("general is heat, electricity or water"));
+      F.General = types[k];
+      return true;
+    }
     if (key == QLatin1String("system type")) {
       F.SystemType = value;
       return true;
@@ -269,8 +279,11 @@ QString FixtureCaption(const TReportColumn &column) {
   return out;
 }
 
-QString FixtureRowLabel(const TReportItem &item) {
-  QString out = DateTimeToStr(item.DateTime);
+QString FixtureRowLabel(const TReportItem &item, bool general) {
+  QString out = general ? (QString::number(item.RID) + QLatin1Char(' ') + item.Caption).trimmed()
+                        : DateTimeToStr(item.DateTime);
+  if (general && item.IsPulseChannel)
+    out += QStringLiteral(" (channel)");
   if (item.Status == rdsNoData)
     out += QStringLiteral(" (no data)");
   return out;

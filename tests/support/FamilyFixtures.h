@@ -29,6 +29,7 @@ struct TFamilyFixture {
   double To = 0;
   QString SystemName;
   QString SystemType;
+  TReportGeneralType General = rgtNone; // summaries: the row layout
 
   // The answers; the optional ones are absent when the file has no section.
   TFixtureTable Data;                                   // 1302
@@ -60,4 +61,6 @@ std::vector<quint16> FixtureCommands(const TFamilyFixture &fixture);
 // " (hidden)" when not shown, a row label as its date-time with " (no data)"
 // when the row has none.
 QString FixtureCaption(const TReportColumn &column);
-QString FixtureRowLabel(const TReportItem &item);
+// A summary row is labelled "RID Caption", with " (channel)" for a pulse
+// channel's row.
+QString FixtureRowLabel(const TReportItem &item, bool general = false);

@@ -105,6 +105,7 @@ TEST_P(FamilyFixture, DecodesToTheExpectedGrid) {
   TReport report;
   report.Device = &device;
   report._Type = f.Type;
+  report.GeneralType = f.General;
   report.System = &system;
   QString fromText, toText;
   TPeriods().ReportPeriod(f.Code, f.Type, f.From, f.To, false, &report, fromText, toText);
@@ -121,7 +122,7 @@ TEST_P(FamilyFixture, DecodesToTheExpectedGrid) {
     captions << FixtureCaption(c);
   std::vector<QStringList> rows;
   for (const TReportItem &i : report.Items)
-    rows.push_back(QStringList{FixtureRowLabel(i)} + i.Strings);
+    rows.push_back(QStringList{FixtureRowLabel(i, f.General != rgtNone)} + i.Strings);
   const QString grid = FirstDifference(QStringLiteral("grid"), f.Grid.Header, captions, f.Grid.Rows, rows);
   EXPECT_TRUE(grid.isEmpty()) << file << ": " << grid.toStdString();
 

@@ -561,7 +561,7 @@ TEST(PrintEntry, ChecksInOrderBeforeAnyPrint) {
   EXPECT_EQ(error, noData);
   controller.GeneralReport().Items.resize(3);
   EXPECT_FALSE(controller.PrintGeneralReport(Templates(), true, false, error));
-  EXPECT_EQ(error, QString()) << "the summary layout is not built yet";
+  EXPECT_EQ(book.Engines, 0) << "a summary of no kind has no template";
   EXPECT_EQ(controller.GeneralReport().Device, nullptr);
 }
 

@@ -380,6 +380,8 @@ void LinkAddresses(TAddress &root, TTerminals &terminals) {
 
 namespace {
 bool Print(TCliContext &c) {
+  if (c.args.contains(QStringLiteral("--summary")))
+    return PrintSummary(c);
   TReportType type = rtNone;
   if (!ReportType(c, type))
     return false;
@@ -456,4 +458,4 @@ ORVENT_CLI_COMMAND("ping", "ping", Ping)
 ORVENT_CLI_COMMAND("report", "report --device RID --type hour|day|month|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] [--csv|--last]", Report)
 ORVENT_CLI_COMMAND("errors", "errors --device RID --type hour|day|month --from YYYY-MM-DD [--system NAME]", Errors)
 ORVENT_CLI_COMMAND("params", "params --device RID [--system NAME]", Params)
-ORVENT_CLI_COMMAND("print", "print --device RID --type hour|day|month|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] --pdf FILE | --printer NAME [--volume|--extended|--yes]", Print)
+ORVENT_CLI_COMMAND("print", "print --device RID --type hour|day|month|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] --pdf FILE | --printer NAME [--volume|--extended|--yes] | print --summary (the options of summary) --pdf FILE", Print)

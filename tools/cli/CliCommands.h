@@ -57,6 +57,10 @@ QJsonObject ItemJson(const TReportItem &item);
 // (--yes, or the layouts' own words --volume and --extended).
 bool CliYes(const QStringList &args);
 
+// print --summary: the summary report of `summary`'s selection to --pdf
+// FILE (CliSummary.cpp).
+bool PrintSummary(TCliContext &c);
+
 // Print to file without a dialog: the file is the one on the command line;
 // a layout's question gets the command line's answer.
 class TCliPrintOutput : public IPrintOutput {

@@ -1,0 +1,35 @@
+#pragma once
+// The generated readings that every report answer is made of, shared by the
+// per-meter report commands and the summary reports so that both tell the
+// same story about a meter.
+#include "Families.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace reportdata {
+
+inline constexpr int kMaxRows = 20000;
+
+struct TMeter {
+  const TNetDevice *Device = nullptr;
+  const TMeterFamily *Family = nullptr;
+  int System = 1;
+  std::vector<TReportChannel> Channels;
+};
+
+// Hours since 01.01.2000, the time base of every generated reading.
+double HourIndex(double days);
+// The reading of channel `c` at a whole hour (the missing marker when the
+// terminal did not read it).
+QString Reading(const TMeter &m, size_t c, double hour);
+// Row times of the data answer for a report word and period, none later
+// than now; false with `error` for a period that is no period or too long.
+bool RowTimes(const QString &word, const QString &fromText, const QString &toText, std::vector<double> &times,
+              QString &error);
+
+} // namespace reportdata
+
+class TCommandTable;
+void RegisterSummaryCommands(TCommandTable &table); // SummaryCommands.cpp
