@@ -138,8 +138,15 @@ ISpreadsheetEngine *TPrint::Excel() {
       FExcel = FEngineFactory(error);
     } else {
       QString folder = FWorkFolder;
-      if (folder.isEmpty())
-        folder = QDir::temp().filePath(QStringLiteral("orvent-print-%1").arg(getuid()));
+      if (folder.isEmpty()) {
+        // No work folder (orvent-cli, scripts): an office profile of this
+        // print alone, so that prints running side by side never take over
+        // each other's office; removed after the office has stopped.
+        FOwnFolder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("orvent-print-XXXXXX")));
+        if (!FOwnFolder->isValid())
+          throw Exception(QStringLiteral("Не удалось создать временную папку печати: ") + FOwnFolder->errorString());
+        folder = FOwnFolder->path();
+      }
       FExcel = CreateSpreadsheetEngine(folder, FLogs, error);
     }
     if (!FExcel)

@@ -19,6 +19,7 @@
 #include <vector>
 
 class QObject;
+class QTemporaryDir;
 class TLogs;
 class TClientOptions;
 
@@ -161,6 +162,9 @@ protected:
   IPrintOutput *FOutput = nullptr;
   QString FWorkFolder;
   TPrintEngineFactory FEngineFactory;
+  // The office profile of a print without a work folder; declared before
+  // the engine, so that it goes after the office has stopped.
+  std::unique_ptr<QTemporaryDir> FOwnFolder;
   std::unique_ptr<ISpreadsheetEngine> FExcel;
   QString FLastError;
 };
