@@ -11,6 +11,9 @@
 #include "Families.h"
 
 #include "core/FormatSettings.h"
+#include "core/TypesReport.h"
+
+#include <cmath>
 
 namespace counters {
 
