@@ -86,6 +86,8 @@ public:
                              const std::function<QString(double hour)> &generated) const {
     return generated(hour);
   }
+  // How the meters of a model report abnormal situations; by default the
+  // fixed columns and the heat meters' catalogue.
   virtual TSituationsInfo Situations(quint8 code) const { return {}; }
   // The parameter answer (1,1304) of a meter's system, as a buffer; by
   // default an empty list.
