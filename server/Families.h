@@ -5,6 +5,7 @@
 // (serials, firmware, systems, pulse inputs). The report commands ask the
 // family of a meter for its data in the same way, so adding a family or its
 // report data touches no other family.
+#include "Catalogue.h"
 #include "Network.h"
 #include "Random.h"
 
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +33,14 @@ struct TSystemsInfo {
   QStringList Kinds;                  // kind of the system by its position
   QStringList UserTypes;              // sometimes given by the operator
   double UserTypeChance = 0;
+};
+
+// How a model's meters report abnormal situations: with a header row of their
+// own columns ("Дата", a code and a text first), or the fixed three columns
+// without one when Columns is empty. Catalogue null: the heat meters' list.
+struct TSituationsInfo {
+  QStringList Columns;
+  const std::vector<TCatalogueSituation> *Catalogue = nullptr;
 };
 
 // One channel of a model's report: its column in the data answer, its entry
@@ -94,6 +104,21 @@ public:
   // Whether the abnormal-situation answer (1,1303) carries its own header
   // (C, R, header, rows) instead of the three fixed columns.
   virtual bool SituationsWithHeader(quint8 code) const { return false; }
+  // The channels of one meter's system; by default ReportChannels(code, system).
+  virtual std::vector<TReportChannel> MeterChannels(const TNetDevice &device, int system) const {
+    return ReportChannels(device.Code, system);
+  }
+  // The text of one data cell at a whole hour (hours since 01.01.2000).
+  // `generated` gives the common generator's reading of that channel at any
+  // hour; a family may change it (its own missing marker, a register that
+  // was reset, a meter replaced). By default the generated reading.
+  virtual QString ReportCell(const TNetDevice &device, const TReportChannel &channel, double hour,
+                             const std::function<QString(double hour)> &generated) const {
+    return generated(hour);
+  }
+  // How the meters of a model report abnormal situations; by default the
+  // fixed columns and the heat meters' catalogue.
+  virtual TSituationsInfo Situations(quint8 code) const { return {}; }
   // The parameter answer (1,1304) of a meter's system, as a buffer; by
   // default an empty list.
   virtual QByteArray ReportParams(const TNetDevice &device, int system) const;

@@ -48,8 +48,8 @@ private:
   QString FWord;
 };
 
-// The generic reading of channel `c` at a whole hour.
-QString Reading(const TMeter &m, size_t c, double hour) {
+// The common generator's reading of channel `c` at a whole hour.
+QString Generated(const TMeter &m, size_t c, double hour) {
   const TReportChannel &ch = m.Channels[c];
   const quint64 seed = m.Device->DataSeed ^ (quint64(m.System) << 56);
   const auto h = static_cast<quint64>(static_cast<qint64>(hour));
@@ -79,6 +79,11 @@ QString Reading(const TMeter &m, size_t c, double hour) {
   return QString::number(v, 'f', ch.Decimals);
 }
 
+// The reading of channel `c` at a whole hour, as the meter's family has it.
+QString Reading(const TMeter &m, size_t c, double hour) {
+  return m.Family->ReportCell(*m.Device, m.Channels[c], hour, [&m, c](double h) { return Generated(m, c, h); });
+}
+
 bool ParseRid(const QString &text, qint32 &rid) {
   bool ok = false;
   rid = text.trimmed().toInt(&ok);
@@ -98,7 +103,7 @@ QString FindMeter(TRequest &r, size_t index, int system, TMeter &m) {
   if (!m.Family)
     return QStringLiteral("no family for meter %1").arg(rid);
   m.System = system >= 1 && system <= int(d->Systems.size()) ? system : 1;
-  m.Channels = m.Family->ReportChannels(d->Code, m.System);
+  m.Channels = m.Family->MeterChannels(*d, m.System);
   return {};
 }
 
@@ -187,7 +192,7 @@ TReply Units(TRequest &r) {
   // Every system's channels: the request does not name one.
   std::vector<std::pair<QString, QString>> pairs;
   for (int s = 1; s <= qMax<int>(1, int(m.Device->Systems.size())); ++s)
-    for (const TReportChannel &ch : m.Family->ReportChannels(m.Device->Code, s))
+    for (const TReportChannel &ch : m.Family->MeterChannels(*m.Device, s))
       if (!ch.UnitName.isEmpty() &&
           std::find_if(pairs.begin(), pairs.end(), [&](const auto &p) { return p.first == ch.UnitName; }) == pairs.end())
         pairs.emplace_back(ch.UnitName, ch.Unit);
@@ -212,7 +217,8 @@ TReply Situations(TRequest &r) {
   } else if (!TryStrToDateTime(r.Text(3), from) || !TryStrToDateTime(r.Text(4), to)) {
     return TReply::Refuse(QStringLiteral("not a period"));
   }
-  const auto &catalogue = Catalogue::HeatSituations();
+  const TSituationsInfo info = m.Family->Situations(m.Device->Code);
+  const auto &catalogue = info.Catalogue ? *info.Catalogue : Catalogue::HeatSituations();
   int total = 0;
   for (const auto &s : catalogue)
     total += s.Weight;
@@ -235,6 +241,19 @@ TReply Situations(TRequest &r) {
     rows.emplace_back(t, s);
   }
   TAnswer a;
+  if (!info.Columns.isEmpty()) {
+    // The meter's own columns: a header row, then date-time, code, text and
+    // empty cells for any further column.
+    a.Integer(static_cast<qint32>(info.Columns.size())).Integer(static_cast<qint32>(rows.size() + 1));
+    for (const QString &c : info.Columns)
+      a.Text(c);
+    for (const auto &[t, s] : rows) {
+      a.DateTime(t).Text(s->Code).Text(s->Text);
+      for (qsizetype c = 3; c < info.Columns.size(); ++c)
+        a.Text(QString());
+    }
+    return TReply::Answer(a);
+  }
   if (m.Family->SituationsWithHeader(m.Device->Code)) {
     a.Integer(3).Integer(static_cast<qint32>(rows.size() + 1));
     a.Text(QStringLiteral("Дата")).Text(QStringLiteral("Код")).Text(QStringLiteral("Описание"));

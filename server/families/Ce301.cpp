@@ -1,5 +1,6 @@
-// Энергомера CE-301 electricity meters.
-#include "Families.h"
+// Энергомера CE-301 electricity meters: active and reactive import
+// registers as raw values in 1/2000 kWh (kvarh).
+#include "CounterFamilies.h"
 
 namespace {
 class TCe301Family : public TMeterFamily {
@@ -17,6 +18,15 @@ public:
   QString MakeSerial(quint8, TRandom &rnd) const override {
     return QStringLiteral("0092170%1").arg(rnd.Range(1, 99999999), 8, 10, QLatin1Char('0'));
   }
+  std::vector<TReportChannel> ReportChannels(quint8, int) const override {
+    return {counters::Register(QStringLiteral("A+"), QStringLiteral("кВт*ч"), 18000, 3.2),
+            counters::Register(QStringLiteral("R+"), QStringLiteral("квар*ч"), 4100, 0.8)};
+  }
+  QString ReportCell(const TNetDevice &device, const TReportChannel &channel, double hour,
+                     const std::function<QString(double)> &generated) const override {
+    return counters::ElectricCell(device, channel, hour, generated);
+  }
+  TSituationsInfo Situations(quint8) const override { return counters::ElectricSituationsInfo(); }
 };
 } // namespace
 

@@ -1,18 +1,11 @@
-// Пульсар 10 pulse counter: up to ten pulse inputs.
-#include "Families.h"
+// Пульсар 10 pulse counter: water, electricity and gas meters on up to ten
+// inputs; one counter column per input in use.
+#include "CounterFamilies.h"
 
 namespace {
-class TPulsarFamily : public TMeterFamily {
+class TPulsarFamily : public counters::TPulseFamily {
 public:
-  QString Name() const override { return QStringLiteral("Пульсар 10"); }
-  std::vector<TModelInfo> Models() const override { return {{23, QStringLiteral("Пульсар 10"), mgrPulse, 6}}; }
-  TSystemsInfo Systems(quint8) const override {
-    TSystemsInfo s;
-    s.Prefix = QStringLiteral("Система");
-    s.Kinds = {QStringLiteral("Импульсные входы")};
-    return s;
-  }
-  int MakePulseInputs(quint8, TRandom &rnd) const override { return rnd.Int(2, 8); }
+  TPulsarFamily() : TPulseFamily(QStringLiteral("Пульсар 10"), {23, QStringLiteral("Пульсар 10"), mgrPulse, 6}, 8) {}
 };
 } // namespace
 

@@ -36,6 +36,7 @@ void TReport::Clear() {
   System = nullptr;
   Columns.clear();
   Source.clear();
+  SourceScaled = false;
   Items.clear();
   Params.clear();
   FirstData = TReportItem();

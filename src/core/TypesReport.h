@@ -108,6 +108,9 @@ struct TReport {
   QString SystemHWName;
   TReportColumns Columns;
   TReportItems Source; // rows as received
+  // The model's conversion has rewritten Source in place (electricity
+  // registers scaled to kWh); a second conversion must not do it again.
+  bool SourceScaled = false;
   TReportItems Items;  // rows prepared for display
   TReportTemperature Temperature;
   double TemperatureDeflex = 0;

@@ -1,0 +1,7 @@
+#include "supported/Axion.h"
+
+namespace supported {
+
+ORVENT_DECODER(TAxion, "Система", 12)
+
+} // namespace supported

@@ -1,0 +1,15 @@
+#pragma once
+// Энергомера CE-301 electricity meters (code 11): every column is a counter.
+#include "supported/Counters.h"
+
+namespace supported {
+
+class TEnergomeraCE301 : public TElectricMeter {
+  ORVENT_OBJECT(TEnergomeraCE301, "uCore.Supported.EnergomeraCE301")
+public:
+  using TElectricMeter::TElectricMeter;
+
+  bool ReportConversion(TReport *report) override;
+};
+
+} // namespace supported
