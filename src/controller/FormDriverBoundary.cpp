@@ -74,7 +74,8 @@ std::vector<TBoundaryRow> TBoundaryPresenter::Rows() const {
   std::vector<TBoundaryRow> rows;
   for (size_t i = 0; i < FBoundary.size(); ++i)
     if (!NotBounded(FBoundary[i].Name))
-      rows.push_back({static_cast<int>(i), FBoundary[i].Name, Rounded3(FBoundary[i].Min), Rounded3(FBoundary[i].Max)});
+      rows.push_back({static_cast<int>(i), FBoundary[i].Name, Rounded3(FBoundary[i].Min), Rounded3(FBoundary[i].Max),
+                      FBoundary[i].Known});
   return rows;
 }
 

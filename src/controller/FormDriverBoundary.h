@@ -40,6 +40,7 @@ struct TBoundaryRow {
   int ID = 0; // index of the entry
   QString Name;
   double Min = 0, Max = 0;
+  bool Known = false; // the server keeps bounds for it (else 0 and 0)
 };
 
 // A value outside its bounds, as the deviation list shows it.
