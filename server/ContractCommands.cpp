@@ -58,8 +58,9 @@ std::optional<TNetContract> Generated(const TNetTerminal &t) {
   c.User = rnd.Pick(QStringList{QStringLiteral("ООО \"Теплосервис\""), QStringLiteral("ТСЖ \"Наш дом\""),
                                 QStringLiteral("МБОУ СОШ №%1").arg(rnd.Int(1, 60)),
                                 QStringLiteral("ЖСК \"Рассвет\""), QStringLiteral("ИП Кузнецов А.В.")});
-  c.Number = QStringLiteral("%1-ТС/%2").arg(rnd.Int(100, 9999)).arg(rnd.Int(2015, 2024));
-  c.Date = DateToDays(QDate(rnd.Int(2015, 2024), rnd.Int(1, 12), rnd.Int(1, 28)));
+  const QDate signedOn(rnd.Int(2015, 2024), rnd.Int(1, 12), rnd.Int(1, 28));
+  c.Number = QStringLiteral("%1-ТС/%2").arg(rnd.Int(100, 9999)).arg(signedOn.year());
+  c.Date = DateToDays(signedOn);
   c.TempScheduleRID = TemperatureSchedules()[static_cast<size_t>(rnd.Int(0, int(TemperatureSchedules().size()) - 1))].RID;
   c.TempDeflex = 3;
   c.FlowPmin = rnd.Int(4, 5);
