@@ -3,6 +3,7 @@
 #include "controller/FormDriver.h"
 #include "core/FormatSettings.h"
 #include "driver/DriverClient.h"
+#include "ui/RecordParts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -68,22 +69,12 @@ TfrmBoundary::TfrmBoundary(QWidget *owner, TFormDriverClient *formDriver, const 
   }
   legend->addStretch(1);
   layout->addLayout(legend);
-  lblStatus = new QLabel(this);
-  lblStatus->setObjectName(QStringLiteral("lblStatus"));
-  lblStatus->setWordWrap(true);
-  layout->addWidget(lblStatus);
-
+  lblStatus = AddStatusLine(layout, this);
   auto *buttons = new QHBoxLayout;
-  btnReload = new QPushButton(QStringLiteral("Перезагрузить"), this);
-  btnReload->setObjectName(QStringLiteral("btnReload"));
-  btnSave = new QPushButton(QStringLiteral("Сохранить"), this);
-  btnSave->setObjectName(QStringLiteral("btnSave"));
-  btnCheck = new QPushButton(QStringLiteral("Расчет"), this);
-  btnCheck->setObjectName(QStringLiteral("btnCheck"));
   buttons->addStretch(1);
-  buttons->addWidget(btnReload);
-  buttons->addWidget(btnSave);
-  buttons->addWidget(btnCheck);
+  btnReload = AddButton(buttons, this, "btnReload", QStringLiteral("Перезагрузить"));
+  btnSave = AddButton(buttons, this, "btnSave", QStringLiteral("Сохранить"));
+  btnCheck = AddButton(buttons, this, "btnCheck", QStringLiteral("Расчет"));
   layout->addLayout(buttons);
   connect(btnReload, &QPushButton::clicked, this, &TfrmBoundary::btnReloadClick);
   connect(btnSave, &QPushButton::clicked, this, &TfrmBoundary::btnSaveClick);

@@ -6,6 +6,7 @@
 #include "ui/Main.h"
 #include "ui/MainEntries.h"
 #include "ui/NodeRecords.h"
+#include "ui/RecordParts.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -20,14 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel *BoldLabel(const QString &text, QWidget *parent) {
-  auto *l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setBold(true);
-  l->setFont(f);
-  return l;
-}
-
 QLineEdit *Edit(const char *name, QWidget *parent) {
   auto *e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
@@ -117,22 +110,13 @@ TfrmContract::TfrmContract(QWidget *owner, TFormDriverClient *formDriver, IContr
   loadsLayout->addWidget(dbgrdQ);
   layout->addWidget(loads, 1);
 
-  lblStatus = new QLabel(this);
-  lblStatus->setObjectName(QStringLiteral("lblStatus"));
-  lblStatus->setWordWrap(true);
-  layout->addWidget(lblStatus);
+  lblStatus = AddStatusLine(layout, this);
   auto *buttons = new QHBoxLayout;
-  btnSave = new QPushButton(QStringLiteral("Сохранить"), this);
-  btnSave->setObjectName(QStringLiteral("btnSave"));
-  btnReset = new QPushButton(QStringLiteral("Сбросить"), this);
-  btnReset->setObjectName(QStringLiteral("btnReset"));
-  btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
-  btnClose->setObjectName(QStringLiteral("btnClose"));
-  btnClose->setShortcut(Qt::Key_Escape);
   buttons->addStretch(1);
-  buttons->addWidget(btnSave);
-  buttons->addWidget(btnReset);
-  buttons->addWidget(btnClose);
+  btnSave = AddButton(buttons, this, "btnSave", QStringLiteral("Сохранить"));
+  btnReset = AddButton(buttons, this, "btnReset", QStringLiteral("Сбросить"));
+  btnClose = AddButton(buttons, this, "btnClose", QStringLiteral("Закрыть"));
+  btnClose->setShortcut(Qt::Key_Escape);
   layout->addLayout(buttons);
   connect(btnSave, &QPushButton::clicked, this, &TfrmContract::btnSaveClick);
   connect(btnReset, &QPushButton::clicked, this, &TfrmContract::btnResetClick);

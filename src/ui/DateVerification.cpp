@@ -6,6 +6,7 @@
 #include "ui/Main.h"
 #include "ui/MainEntries.h"
 #include "ui/NodeRecords.h"
+#include "ui/RecordParts.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -24,34 +25,23 @@ TfrmDateVerification::TfrmDateVerification(QWidget *owner, TFormDriverClient *fo
     FCommands = FOwnCommands.get();
   }
   auto *layout = new QVBoxLayout(this);
-  auto bold = [this](const QString &text) {
-    auto *l = new QLabel(text, this);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-  };
-  layout->addWidget(bold(QStringLiteral("Прибор: ")));
+  layout->addWidget(BoldLabel(QStringLiteral("Прибор: "), this));
   lblDevice = new QLabel(this);
   lblDevice->setObjectName(QStringLiteral("lblDevice"));
   lblDevice->setWordWrap(true);
   layout->addWidget(lblDevice);
-  layout->addWidget(bold(QStringLiteral("Дата следующей поверки:")));
+  layout->addWidget(BoldLabel(QStringLiteral("Дата следующей поверки:"), this));
   dtpDateVerification = new QDateEdit(this);
   dtpDateVerification->setObjectName(QStringLiteral("dtpDateVerification"));
   dtpDateVerification->setCalendarPopup(true);
   dtpDateVerification->setDisplayFormat(FormatSettings().ShortDateFormat);
   layout->addWidget(dtpDateVerification);
   auto *buttons = new QHBoxLayout;
-  btnSave = new QPushButton(QStringLiteral("Сохранить"), this);
-  btnSave->setObjectName(QStringLiteral("btnSave"));
-  btnSave->setDefault(true);
-  btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
-  btnClose->setObjectName(QStringLiteral("btnClose"));
-  btnClose->setShortcut(Qt::Key_Escape);
   buttons->addStretch(1);
-  buttons->addWidget(btnSave);
-  buttons->addWidget(btnClose);
+  btnSave = AddButton(buttons, this, "btnSave", QStringLiteral("Сохранить"));
+  btnSave->setDefault(true);
+  btnClose = AddButton(buttons, this, "btnClose", QStringLiteral("Закрыть"));
+  btnClose->setShortcut(Qt::Key_Escape);
   layout->addLayout(buttons);
   connect(btnSave, &QPushButton::clicked, this, &TfrmDateVerification::btnSaveClick);
   connect(btnClose, &QPushButton::clicked, this, &TfrmDateVerification::btnCloseClick);

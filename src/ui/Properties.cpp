@@ -5,6 +5,7 @@
 #include "ui/Main.h"
 #include "ui/MainEntries.h"
 #include "ui/NodeRecords.h"
+#include "ui/RecordParts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,11 +24,8 @@ TfrmProperties::TfrmProperties(QWidget *owner, TFormDriverClient *formDriver, IB
     FCommands = FOwnCommands.get();
   }
   auto *layout = new QVBoxLayout(this);
-  auto *caption = new QLabel(QStringLiteral("Форма редактирования и просмотра параметров прибора"), this);
+  auto *caption = BoldLabel(QStringLiteral("Форма редактирования и просмотра параметров прибора"), this);
   caption->setObjectName(QStringLiteral("LCaption"));
-  QFont bold = caption->font();
-  bold.setBold(true);
-  caption->setFont(bold);
   auto *info = new QLabel(QStringLiteral("Это форма предназначена для просмотра и изменения (где это предусмотрено "
                                          "системой) настроечных параметров прибора. Эти данные хранятся на сервере. "
                                          "Если Вы не уверены в том, что хотите сделать — пожалуйста, нажмите кнопку "
@@ -38,8 +36,7 @@ TfrmProperties::TfrmProperties(QWidget *owner, TFormDriverClient *formDriver, IB
   layout->addWidget(caption);
   layout->addWidget(info);
   auto *deviceRow = new QHBoxLayout;
-  auto *deviceCaption = new QLabel(QStringLiteral("Прибор: "), this);
-  deviceCaption->setFont(bold);
+  auto *deviceCaption = BoldLabel(QStringLiteral("Прибор: "), this);
   lblDevice = new QLabel(this);
   lblDevice->setObjectName(QStringLiteral("lblDevice"));
   lblDevice->setWordWrap(true);
@@ -52,19 +49,12 @@ TfrmProperties::TfrmProperties(QWidget *owner, TFormDriverClient *formDriver, IB
   dbgrdProperties->verticalHeader()->hide();
   dbgrdProperties->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   layout->addWidget(dbgrdProperties, 1);
-  lblStatus = new QLabel(this);
-  lblStatus->setObjectName(QStringLiteral("lblStatus"));
-  lblStatus->setWordWrap(true);
-  layout->addWidget(lblStatus);
+  lblStatus = AddStatusLine(layout, this);
   auto *buttons = new QHBoxLayout;
-  btnSave = new QPushButton(QStringLiteral("Сохранить"), this);
-  btnSave->setObjectName(QStringLiteral("btnSave"));
-  btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
-  btnClose->setObjectName(QStringLiteral("btnClose"));
-  btnClose->setShortcut(Qt::Key_Escape);
   buttons->addStretch(1);
-  buttons->addWidget(btnSave);
-  buttons->addWidget(btnClose);
+  btnSave = AddButton(buttons, this, "btnSave", QStringLiteral("Сохранить"));
+  btnClose = AddButton(buttons, this, "btnClose", QStringLiteral("Закрыть"));
+  btnClose->setShortcut(Qt::Key_Escape);
   layout->addLayout(buttons);
   connect(btnSave, &QPushButton::clicked, this, &TfrmProperties::btnSaveClick);
   connect(btnClose, &QPushButton::clicked, this, &TfrmProperties::btnCloseClick);
