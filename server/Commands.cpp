@@ -49,5 +49,6 @@ void RegisterAllCommands(TCommandTable &table) {
   RegisterSessionCommands(table);
   RegisterDirectoryCommands(table);
   RegisterVerificationCommands(table);
+  RegisterContractCommands(table);
   RegisterReportCommands(table);
 }

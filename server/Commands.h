@@ -106,4 +106,5 @@ private:
 void RegisterSessionCommands(TCommandTable &table);
 void RegisterDirectoryCommands(TCommandTable &table);
 void RegisterVerificationCommands(TCommandTable &table);
+void RegisterContractCommands(TCommandTable &table);
 void RegisterAllCommands(TCommandTable &table);

@@ -148,3 +148,66 @@ const TDevicesGroup *FindPrintGroup(int code) {
   const auto &groups = PrintGroups();
   return id >= 0 && id < static_cast<int>(groups.size()) ? &groups[static_cast<size_t>(id)] : nullptr;
 }
+
+namespace {
+const std::vector<TParamRow> &NoParamRows() {
+  static const std::vector<TParamRow> none;
+  return none;
+}
+
+const std::vector<TParamRow> &Vkt7ParamRows() {
+  static const std::vector<TParamRow> rows = {
+      {u"G под min"_s, 0, &TReportParam::GpodMin}, {u"G под max"_s, 0, &TReportParam::GpodMax},
+      {u"G обр min"_s, 0, &TReportParam::GobrMin}, {u"G обр max"_s, 0, &TReportParam::GobrMax},
+      {u"G3 min"_s, 0, &TReportParam::G3Min},      {u"G3 max"_s, 0, &TReportParam::G3Max},
+      {u"ФТ"_s, 0, &TReportParam::Ft},             {u"Тхв"_s, 0, &TReportParam::Txb},
+      {u"Т3"_s, 0, &TReportParam::T3},             {u"Схема подключения"_s, 0, &TReportParam::ShcemeConnection},
+  };
+  return rows;
+}
+
+const std::vector<TParamRow> &TemParamRows() {
+  static const std::vector<TParamRow> rows = {
+      {u"ДУ 1"_s, 0, &TReportParam::DU},    {u"ДУ 2"_s, 1, &TReportParam::DU},
+      {u"F max 1"_s, 0, &TReportParam::Fmax}, {u"F max 2"_s, 1, &TReportParam::Fmax},
+      {u"G min 1"_s, 0, &TReportParam::Gmin}, {u"G max 1 "_s, 0, &TReportParam::Gmax}, // the blank is the model's own
+      {u"G min 2"_s, 1, &TReportParam::Gmin}, {u"G max 2"_s, 1, &TReportParam::Gmax},
+      {u"Kv 1"_s, 0, &TReportParam::Kv},      {u"Kv 2"_s, 1, &TReportParam::Kv},
+  };
+  return rows;
+}
+
+const std::vector<TParamRow> &AswegaParamRows() {
+  static const std::vector<TParamRow> rows = {
+      {u"ДУ1"_s, 0, &TReportParam::DU},       {u"ДУ2"_s, 1, &TReportParam::DU},
+      {u"G1 наим"_s, 0, &TReportParam::Gmin}, {u"G1 наиб"_s, 0, &TReportParam::Gmax},
+      {u"G2 наим"_s, 1, &TReportParam::Gmin}, {u"G2 наиб"_s, 1, &TReportParam::Gmax},
+  };
+  return rows;
+}
+
+const std::vector<TParamRow> &Vzljot034ParamRows() {
+  static const std::vector<TParamRow> rows = {
+      {u"Режим работы"_s, 0, &TReportParam::WorkMode},
+      {u"Расчетная формула"_s, 0, &TReportParam::CalculationFormula},
+      {u"Температура холодной воды"_s, 0, &TReportParam::ColdWaterTemp},
+  };
+  return rows;
+}
+
+bool IsAswega(int code) { return code == 6 || code == 14 || code == 15 || code == 16; }
+} // namespace
+
+const std::vector<TParamRow> &ParamRows(int code) {
+  switch (code) {
+  case 1: return Vkt7ParamRows();
+  case 2:
+  case 3:
+  case 24:
+  case 25: return TemParamRows();
+  case 9: return Vzljot034ParamRows();
+  default: return IsAswega(code) ? AswegaParamRows() : NoParamRows();
+  }
+}
+
+bool ParamsEditable(int code) { return IsAswega(code); }

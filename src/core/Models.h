@@ -4,6 +4,7 @@
 // only a family's own sources (decoder, print layout, the demo server's data)
 // keep what is particular to their models.
 #include "core/Types.h"
+#include "core/TypesReport.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -74,3 +75,15 @@ QString SystemCaption(const TDeviceSystem &system, int code, TSystemCaptionConte
 const std::vector<TDevicesGroup> &PrintGroups();
 // The print group of the code, or nullptr.
 const TDevicesGroup *FindPrintGroup(int code);
+
+// A row of the meter parameters window: its caption, the parameter set it
+// shows (0 the first, 1 the second) and the set's field.
+struct TParamRow {
+  QString Caption;
+  int Set = 0;
+  QString TReportParam::*Field = nullptr;
+};
+// The rows of the meter parameters window for the code (none for most).
+const std::vector<TParamRow> &ParamRows(int code);
+// The operator may change the meter's parameters and store them on the server.
+bool ParamsEditable(int code);

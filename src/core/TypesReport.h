@@ -152,6 +152,7 @@ struct TColumnBoundary {
   QString Name;
   double Min = 0;
   double Max = 0;
+  bool Known = false; // the server keeps bounds for the column
 };
 using TColumnsBoundary = std::vector<TColumnBoundary>;
 

@@ -51,6 +51,19 @@ public:
   bool GetBoundary(TDevice *device, TReport *report, TColumnsBoundary *boundary);
   bool SetBoundary(TDevice *device, TReport *report, const TColumnsBoundary *boundary);
 
+  // Contracts and verification dates (DriverContracts.cpp). A contract is
+  // kept per metered object: the terminal's object identifier is sent.
+  // GetContractData is false when the server has no contract for the object
+  // too; ContractRefused() then tells a refusal from a failed exchange.
+  bool GetContractData(TTerminal *terminal, TContractData *contract);
+  bool SetContractData(const TContractData *contract);
+  bool ContractRefused() const { return FContractRefused; }
+  bool GetTemperatureSchedule(TTemperatureSchedule *schedule);
+  bool GetMounthList(TContractQMounths *mounths);
+  bool GetHWTypes(THWTypes *types);
+  bool SetDeviceDateVerification(const TDevice *device);
+  bool SetPulseDeviceDateVerification(const TPulseDevice *pulseDevice);
+
   // The request texts of a report type (empty for types without one).
   static QString ReportWord(TReportType type);
   static QString ArchiveWord(TReportType type);
@@ -87,4 +100,8 @@ protected:
   // Sends (1, command) and positions `count` at the record count of item 0;
   // the count is checked against the bytes that remain.
   TMemoryStream *DirectoryRequest(TPacketClient &packet, quint16 command, int fieldsPerRecord, qint32 &count);
+  // A (1, command) list of RID and name pairs into `list`.
+  template <class L> bool ReadNamedList(quint16 command, L *list);
+
+  bool FContractRefused = false;
 };

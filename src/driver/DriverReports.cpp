@@ -490,6 +490,7 @@ bool TDriverClient::GetBoundary(TDevice *device, TReport *report, TColumnsBounda
       for (TColumnBoundary &e : *boundary)
         if (e.Name == name) {
           (kind == QLatin1String("min") ? e.Min : e.Max) = value;
+          e.Known = true;
           break;
         }
     }

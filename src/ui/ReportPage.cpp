@@ -4,6 +4,7 @@
 #include "controller/ReportRules.h"
 #include "core/FormatSettings.h"
 #include "print/Print.h"
+#include "ui/Boundary.h"
 #include "ui/BusyGuard.h"
 #include "ui/ImageButton.h"
 #include "ui/NamedMenus.h"
@@ -160,6 +161,18 @@ TReportPage::TReportPage(QWidget *parent, TFormDriverClient *formDriver, TBusySt
       FFormDriver->UpdateReportColumns(FColumns.get(), listPoint);
   });
   LVReports->installEventFilter(this);
+  // The bounds of the shown report's values, in a window of their own.
+  auto *mniBoundary = new QAction(QStringLiteral("Анализ отчетных данных..."), LVReports);
+  mniBoundary->setObjectName(QStringLiteral("mniBoundary"));
+  LVReports->setContextMenuPolicy(Qt::ActionsContextMenu);
+  LVReports->addAction(mniBoundary);
+  connect(mniBoundary, &QAction::triggered, this, [this] {
+    const TReport *report = FFormDriver ? &FFormDriver->Report() : nullptr;
+    if (!report || !report->Device || report->Columns.empty() || ChBErrors->isChecked() || LVReports->ItemCount() == 0)
+      MessageBox(QMessageBox::Warning, QStringLiteral("Сначала загрузите отчет прибора."));
+    else
+      TfrmBoundary::Open(window(), FFormDriver, *report);
+  });
 }
 
 TReportPage::~TReportPage() = default;

@@ -21,7 +21,10 @@
 #include "ui/AuthWindow.h"
 #include "ui/BusyGuard.h"
 #include "ui/ImageButton.h"
+#include "ui/Boundary.h"
+#include "ui/Contract.h"
 #include "ui/Main.h"
+#include "ui/Properties.h"
 #include "ui/MainEntries.h"
 #include "ui/Messages.h"
 #include "ui/PromoBrowser.h"
@@ -44,6 +47,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -827,4 +831,49 @@ TEST_F(MainWindowTest, LostServerShowsTheBoxThenTheLoginWindowAndWaits) {
   EXPECT_GT(Tree()->model()->rowCount(), 0);
   EXPECT_TRUE(Find<QWidget>(window.get(), "PCLient")->isEnabled());
   EXPECT_TRUE(Find<QTimer>(window.get(), "tmrPing")->isActive());
+}
+
+// The record windows open from the tree's menus and the report view for the
+// selected meter and leave the main window's report as it was.
+TEST_F(MainWindowSession, RecordWindowsOpenForTheSelectionAndKeepTheReport) {
+  LogIn(*server);
+  Open();
+  const TDevice *meter = FirstVzljot();
+  ASSERT_NE(meter, nullptr);
+  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
+  window->SetReportTypeIndex(rtDaily);
+  window->RGTypeReportsClick();
+  ASSERT_TRUE(Show()) << BoxTexts().toStdString();
+  const TReport &report = window->FormDriver()->Report();
+  const size_t rows = report.Items.size();
+  const TDevice *reported = report.Device;
+
+  auto *verification = window->findChild<QAction *>(QStringLiteral("mniVerification"));
+  auto *params = window->findChild<QAction *>(QStringLiteral("mniShowParams"));
+  auto *contract = window->findChild<QAction *>(QStringLiteral("mniShowObjectContract"));
+  ASSERT_TRUE(verification && params && contract);
+  EXPECT_TRUE(params->isEnabled());
+  EXPECT_TRUE(contract->isEnabled());
+  params->trigger();
+  auto *properties = TCoreForm::Instance<TfrmProperties>();
+  ASSERT_NE(properties, nullptr);
+  EXPECT_TRUE(properties->findChild<QLabel *>(QStringLiteral("lblDevice"))->text().contains(QStringLiteral("Взлет")));
+  properties->close();
+  contract->trigger();
+  auto *contractWindow = TfrmContract::Instance();
+  ASSERT_NE(contractWindow, nullptr);
+  EXPECT_EQ(contractWindow->Presenter().Terminal(), meter->Terminal);
+  contractWindow->close();
+
+  auto *bounds = window->findChild<QAction *>(QStringLiteral("mniBoundary"));
+  ASSERT_NE(bounds, nullptr);
+  bounds->trigger();
+  TfrmBoundary *boundary = TfrmBoundary::Instance();
+  ASSERT_NE(boundary, nullptr);
+  EXPECT_GT(boundary->findChild<QTableWidget *>(QStringLiteral("dbgrdBoundary"))->rowCount(), 0);
+  QTest::mouseClick(boundary->findChild<QPushButton *>(QStringLiteral("btnReload")), Qt::LeftButton);
+  boundary->close();
+  EXPECT_EQ(window->FormDriver()->Report().Items.size(), rows);
+  EXPECT_EQ(window->FormDriver()->Report().Device, reported);
+  EXPECT_TRUE(boxes.isEmpty()) << BoxTexts().toStdString();
 }
