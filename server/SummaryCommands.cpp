@@ -68,7 +68,7 @@ TCounter CounterOf(const TNetDevice &d, int system, const QString &unit, int n) 
   c.Meter.System = system;
   if (!c.Meter.Family || system < 1 || system > qMax<int>(1, int(d.Systems.size())))
     return c;
-  c.Meter.Channels = c.Meter.Family->ReportChannels(d.Code, system);
+  c.Meter.Channels = c.Meter.Family->MeterChannels(d, system);
   for (size_t i = 0; i < c.Meter.Channels.size(); ++i) {
     const TReportChannel &ch = c.Meter.Channels[i];
     if (ch.Kind == TReportChannel::Counter && ch.Unit == unit && n-- == 0) {
@@ -87,7 +87,7 @@ TCounter ChannelCounter(const TNetDevice &d, const TNetPulseChannel &p) {
   c.Meter.Device = &d;
   c.Meter.Family = FamilyOf(d);
   if (c.Meter.Family) {
-    c.Meter.Channels = c.Meter.Family->ReportChannels(d.Code, 1);
+    c.Meter.Channels = c.Meter.Family->MeterChannels(d, 1);
     for (size_t i = 0; i < c.Meter.Channels.size(); ++i)
       if (c.Meter.Channels[i].Kind == TReportChannel::Counter && c.Meter.Channels[i].Header == p.ChannelName) {
         c.Channel = i;
