@@ -65,6 +65,7 @@ public:
   // The meter Next() prints, from 0; Count() when done.
   int Position() const { return static_cast<int>(FResults.size()); }
   int Count() const { return static_cast<int>(FJob.Meters.size()); }
+  const std::vector<TMassPrintMeter> &Meters() const { return FJob.Meters; }
   // The run ends before the next meter; the rest is listed as cancelled.
   void Cancel();
   const std::vector<TMassPrintResult> &Results() const { return FResults; }

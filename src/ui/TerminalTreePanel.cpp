@@ -123,6 +123,7 @@ bool TTerminalTreePanel::Reload(bool firstLoad) {
   if (!FUI) {
     FUI = std::make_unique<TUIARMfrmMain>(this);
     FUI->SetForm(this);
+    FUI->SetShowCheckBox(FShowCheckBox);
     FUI->SetLogs(FFormDriver->Logs());
     FUI->SetDriver(FFormDriver->DriverClient());
     FUI->SetHintWindows(std::make_unique<TfrmHintTerminal>(), std::make_unique<TfrmHintDevice>());

@@ -43,6 +43,8 @@ public:
   void SetFormDriver(TFormDriverClient *formDriver) { FFormDriver = formDriver; }
   void SetMessageBoxShow(TMessageBoxShow show) { FMessageBox = std::move(show); }
   void SetOnAttachCategory(TAttachCategory attach) { FOnAttachCategory = std::move(attach); }
+  // Check boxes on the nodes (a tree to pick many from); before the first Reload.
+  void SetShowCheckBox(bool value) { FShowCheckBox = value; }
 
   // The presenter; null before the first Reload.
   TUIARMfrmMain *UI() const { return FUI.get(); }
@@ -86,6 +88,7 @@ private:
   QPointer<TBusyState> FBusy;
   TMessageBoxShow FMessageBox;
   TAttachCategory FOnAttachCategory;
+  bool FShowCheckBox = false;
   std::unique_ptr<TUIARMfrmMain> FUI;
   // The selection model the change event is connected to.
   QPointer<QObject> FSelectionModel;
