@@ -14,6 +14,13 @@ bool ReadField(const QString &text, qint32 empty, qint32 low, qint32 high, qint3
   value = t.toInt(&ok);
   return ok && value >= low && value <= high;
 }
+// A step stops at a limit; a typed value beyond it moves back towards the range.
+int Step(int value, int delta, int low, int high) {
+  if ((delta < 0 && value <= low) || (delta > 0 && value >= high))
+    return value;
+  const int next = value + delta;
+  return value >= low && value <= high ? qBound(low, next, high) : next;
+}
 } // namespace
 
 TFormDriverPrintSetup::TFormDriverPrintSetup(TClientOptions *options, quint8 deviceType, const QStringList &printers,
@@ -28,6 +35,8 @@ QStringList TFormDriverPrintSetup::GroupNames() const {
 }
 
 int TFormDriverPrintSetup::InitialGroup() const {
+  if (FDeviceType == 0)
+    return -1; // no meter selected
   const auto &groups = DevicesGroups();
   for (size_t i = 0; i < groups.size(); ++i)
     if (groups[i].Contains(FDeviceType))
@@ -149,9 +158,7 @@ QString TFormDriverPrintSetup::CopiesStep(const QString &text, int delta) {
   const int v = text.trimmed().toInt(&ok);
   if (!ok)
     return QString::number(kMinCopies);
-  if ((delta < 0 && v <= kMinCopies) || (delta > 0 && v >= kMaxCopies))
-    return text;
-  return QString::number(qBound(kMinCopies, v + delta, kMaxCopies));
+  return QString::number(Step(v, delta, kMinCopies, kMaxCopies));
 }
 
 QString TFormDriverPrintSetup::ZoomStep(const QString &text, int delta) {
@@ -159,7 +166,5 @@ QString TFormDriverPrintSetup::ZoomStep(const QString &text, int delta) {
   const int v = text.trimmed().toInt(&ok);
   if (!ok)
     return QStringLiteral("100");
-  if ((delta < 0 && v <= kMinZoom) || (delta > 0 && v >= kMaxZoom))
-    return text;
-  return QString::number(qBound(kMinZoom, v + delta, kMaxZoom));
+  return QString::number(Step(v, delta, kMinZoom, kMaxZoom));
 }
