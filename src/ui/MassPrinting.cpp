@@ -215,6 +215,9 @@ TfrmMassPrinting::TfrmMassPrinting(QWidget *owner, TFormDriverClient *formDriver
 TfrmMassPrinting::~TfrmMassPrinting() = default;
 
 void TfrmMassPrinting::FormActivate() {
+  // The run points into the tree's lists: they are not reloaded under it.
+  if (FRun && FRun->Running())
+    return;
   if (QAbstractButton *daily = FTypeButtons->button(rtDaily))
     daily->setChecked(true);
   ReportOptionsChanged(RGTypeReports);

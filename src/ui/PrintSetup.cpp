@@ -136,7 +136,7 @@ TfrmPrintSetup::TfrmPrintSetup(QWidget *owner, TFormDriverClient *formDriver, qu
   auto *all = new QVBoxLayout(this);
   all->addLayout(columns, 1);
   all->addLayout(buttons);
-  setFixedSize(640, 460);
+  setFixedSize(680, 520);
 
   connect(lstDevices, &QListWidget::itemClicked, this, [this] { lstDevicesClick(); });
   connect(lblPrintersProperty, &QLabel::linkActivated, this, [this] { lblPrintersPropertyClick(); });
