@@ -135,9 +135,9 @@ bool TFormDriverClient::PrintReport(const TPrintClass &printClass, TReport *repo
     }
 
     // The abnormal situations of the report's day, for hourly reports only;
-    // the loaded list belongs to the loaded report, not to a caller's own.
+    // the loaded list belongs to the controller's reports, not to a caller's own.
     TReportDayErrors day;
-    if (report->_Type == rtHour && report == &FReport)
+    if (report->_Type == rtHour && (report == &FReport || report == &FGeneralReport))
       for (const TReportDayErrors &d : FErrors.Items)
         if (DaysToDate(d.Day) == DaysToDate(report->Up)) {
           day = d;
