@@ -197,6 +197,8 @@ public:
   // an empty text when the model has no layout (see PrintNotSupportedText).
   bool PrintReport(const QString &templatesPath, bool preview, bool toFile, QString &errorText);
   bool PrintGeneralReport(const QString &templatesPath, bool preview, bool toFile, QString &errorText);
+  // The same checks and print for a report of the caller's own (mass printing).
+  bool PrintReportOf(TReport *report, const QString &templatesPath, bool preview, bool toFile, QString &errorText);
   // The worker: prints `report` with the layout `printClass` makes; false
   // without a class.
   bool PrintReport(const std::function<std::unique_ptr<TPrint>(QObject *)> &printClass, TReport *report,

@@ -36,21 +36,28 @@ void TFormDriverClient::SetPrintEngineFactory(std::function<std::unique_ptr<ISpr
 bool TFormDriverClient::PrintAvailable() const { return FPrintEngineFactory ? true : TPrint::CheckFoxExcel(); }
 
 bool TFormDriverClient::PrintReport(const QString &templatesPath, bool preview, bool toFile, QString &errorText) {
+  return PrintReportOf(&FReport, templatesPath, preview, toFile, errorText);
+}
+
+bool TFormDriverClient::PrintReportOf(TReport *report, const QString &templatesPath, bool preview, bool toFile,
+                                      QString &errorText) {
   errorText.clear();
+  if (!report)
+    return false;
   return guarded(this, FLogs, [&] {
-    if (!FReport.Device) {
+    if (!report->Device) {
       errorText = kNoDevice;
       return false;
     }
-    if (FReport.Device->_Type == 0) {
+    if (report->Device->_Type == 0) {
       errorText = kNoDeviceType;
       return false;
     }
-    if (FReport.Items.empty() || FReport._Type == rtNone) {
+    if (report->Items.empty() || report->_Type == rtNone) {
       errorText = kNoData;
       return false;
     }
-    if (FReport.Items.size() >= kTooManyRows) {
+    if (report->Items.size() >= kTooManyRows) {
       errorText = kTooMany;
       return false;
     }
@@ -58,8 +65,8 @@ bool TFormDriverClient::PrintReport(const QString &templatesPath, bool preview, 
       errorText = kNoOffice;
       return false;
     }
-    const TPrintLayout *layout = FindPrintLayout(FReport.Device->_Type);
-    return PrintReport(layout ? layout->Create : TPrintClass(), &FReport, templatesPath, preview, toFile, errorText);
+    const TPrintLayout *layout = FindPrintLayout(report->Device->_Type);
+    return PrintReport(layout ? layout->Create : TPrintClass(), report, templatesPath, preview, toFile, errorText);
   });
 }
 
@@ -127,9 +134,10 @@ bool TFormDriverClient::PrintReport(const TPrintClass &printClass, TReport *repo
       }
     }
 
-    // The abnormal situations of the report's day, for hourly reports only.
+    // The abnormal situations of the report's day, for hourly reports only;
+    // the loaded list belongs to the controller's reports, not to a caller's own.
     TReportDayErrors day;
-    if (report->_Type == rtHour)
+    if (report->_Type == rtHour && (report == &FReport || report == &FGeneralReport))
       for (const TReportDayErrors &d : FErrors.Items)
         if (DaysToDate(d.Day) == DaysToDate(report->Up)) {
           day = d;

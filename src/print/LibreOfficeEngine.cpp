@@ -674,6 +674,25 @@ bool TLibreOfficeEngine::ExportPdf(const QString &path) {
   });
 }
 
+bool TLibreOfficeEngine::SaveSpreadsheet(const QString &path) {
+  return Run(QStringLiteral("Невозможно сохранить таблицу %1").arg(path), [&] {
+    FImpl->Check();
+    const TFileFormat format = FileFormatOf(path);
+    if (format == TFileFormat::Pdf)
+      throw TEngineError{QStringLiteral("ожидается файл .xlsx или .ods")};
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+      throw TEngineError{QStringLiteral("папка не найдена")};
+    if (FImpl->Dirty) {
+      Reference<css::sheet::XCalculatable>(FImpl->Document, UNO_QUERY_THROW)->calculateAll();
+      FImpl->Dirty = false;
+    }
+    const OUString filter = format == TFileFormat::Xlsx ? OUString("Calc MS Excel 2007 XML") : OUString("calc8");
+    Sequence<css::beans::PropertyValue> args =
+        Seq({Prop("FilterName", Any(filter)), Prop("Overwrite", Any(true))});
+    Reference<css::frame::XStorable>(FImpl->Document, UNO_QUERY_THROW)->storeToURL(FileUrl(path), args);
+  });
+}
+
 int TLibreOfficeEngine::OfficePid() {
   TOfficeHost &host = TOfficeHost::Instance();
   std::lock_guard<std::recursive_mutex> g(host.Lock);

@@ -41,6 +41,7 @@ public:
   bool ProtectWorkbook(const QString &password) override;
   bool SetPageSetup(const QString &sheet, const TPageSetup &setup) override;
   bool ExportPdf(const QString &path) override;
+  bool SaveSpreadsheet(const QString &path) override;
 
   // Inspection for tests and diagnostics.
   bool IsSheetProtected(const QString &sheet, bool &on);

@@ -76,8 +76,29 @@ TOptionsPrint PrintOptionsForDevice(const TClientOptions *options, quint8 device
   if (group && options)
     for (const TOprtionsPrintForDevice &row : options->Print())
       if (row.DeviceType == group->ID)
-        return row.OptionsPrint;
+        return UsablePrintOptions(row.OptionsPrint);
   return DefaultPrintOptions();
+}
+
+TOptionsPrint UsablePrintOptions(const TOptionsPrint &stored) {
+  const TOptionsPrint d = DefaultPrintOptions();
+  // A row that was never set holds zeros: the defaults, with its printer.
+  if (stored.CountOfCopy == 0 && stored.Zoom == 0 && stored.Orientation == 0) {
+    TOptionsPrint o = d;
+    o.PrinterName = stored.PrinterName;
+    return o;
+  }
+  TOptionsPrint o = stored;
+  if (o.CountOfCopy < kMinCopies || o.CountOfCopy > kMaxCopies)
+    o.CountOfCopy = d.CountOfCopy;
+  if (o.Zoom < kMinZoom || o.Zoom > kMaxZoom)
+    o.Zoom = d.Zoom;
+  if (o.Orientation != 1 && o.Orientation != 2)
+    o.Orientation = d.Orientation;
+  for (qint32 *m : {&o.Margins.Top, &o.Margins.Left, &o.Margins.Bottom, &o.Margins.Right})
+    if (*m < kMinMarginCm || *m > kMaxMarginCm)
+      *m = 1;
+  return o;
 }
 
 // ---- sheet ----
@@ -205,6 +226,16 @@ bool TPrint::Print(const TReport &report, const TReportDayErrors &errors, const 
     const QString path = ResolveTemplate(templatesPath, name);
     if (path.isEmpty())
       throw EInOutError(QStringLiteral("Шаблон печати не найден: %1").arg(QDir(templatesPath).filePath(name)));
+    // The file first: a cancelled dialog costs no office work.
+    QString file;
+    if (FPrintToFile) {
+      if (!FOutput)
+        throw Exception(QStringLiteral("Не задан выбор файла для печати в файл."));
+      if (!FOutput->ChooseFile(DefaultFileName(report), file) || file.isEmpty())
+        return true; // the operator changed his mind: nothing to do, nothing failed
+    }
+    // A spreadsheet is saved for the operator to edit: it is not locked.
+    const bool spreadsheet = FPrintToFile && FileFormatOf(file) != TFileFormat::Pdf;
     ISpreadsheetEngine *e = Excel();
     Check(e->Open(path));
     TPageSetup setup;
@@ -219,11 +250,13 @@ bool TPrint::Print(const TReport &report, const TReportDayErrors &errors, const 
     TSheet datas(*e, DataSheet());
     if (!AddInfo(report, datas) || !AddReport(report, datas) || !AddErrors(errors, datas))
       throw Exception(FLastError.isEmpty() ? QStringLiteral("Ошибка заполнения шаблона") : FLastError);
-    // Locked against edits; the passwords are thrown away.
-    Check(e->ProtectSheet(DataSheet(), RandomPassword()));
-    Check(e->ProtectWorkbook(RandomPassword()));
-    Check(e->ProtectSheet(PrintSheet(), RandomPassword()));
-    Output(report);
+    if (!spreadsheet) {
+      // Locked against edits; the passwords are thrown away.
+      Check(e->ProtectSheet(DataSheet(), RandomPassword()));
+      Check(e->ProtectWorkbook(RandomPassword()));
+      Check(e->ProtectSheet(PrintSheet(), RandomPassword()));
+    }
+    Output(report, file);
     return true;
   });
   if (FExcel && FExcel->IsOpen())
@@ -231,19 +264,14 @@ bool TPrint::Print(const TReport &report, const TReportDayErrors &errors, const 
   return ok;
 }
 
-void TPrint::Output(const TReport &report) {
+void TPrint::Output(const TReport &report, const QString &file) {
   ISpreadsheetEngine *e = Excel();
-  const QString fileName = DefaultFileName(report);
   if (FPrintToFile) {
-    if (!FOutput)
-      throw Exception(QStringLiteral("Не задан выбор файла для печати в файл."));
-    QString path;
-    if (!FOutput->ChooseFile(fileName, path) || path.isEmpty())
-      return; // the operator changed his mind: nothing to do, nothing failed
-    Check(e->ExportPdf(path));
+    Check(FileFormatOf(file) == TFileFormat::Pdf ? e->ExportPdf(file) : e->SaveSpreadsheet(file));
     Check(e->Close());
     return;
   }
+  const QString fileName = DefaultFileName(report);
   if (FPrintPreview && !FOutput)
     throw Exception(QStringLiteral("Не задано окно предварительного просмотра."));
   QDir work(FWorkFolder.isEmpty() ? QDir::tempPath() : FWorkFolder);

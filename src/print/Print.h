@@ -28,6 +28,7 @@ class IPrintOutput {
 public:
   virtual ~IPrintOutput() = default;
   // The file a print to file goes to; false when the operator cancelled.
+  // Its suffix (.pdf, .xlsx, .ods) says what is written.
   virtual bool ChooseFile(const QString &defaultName, QString &path) = 0;
   // Shows the PDF and returns when the operator closed the preview. The
   // preview may print it itself; `options` give the printer and copies.
@@ -59,6 +60,13 @@ QString ResolveTemplate(const QString &templatesPath, const QString &name);
 // no group or the options have no row for its group.
 TOptionsPrint PrintOptionsForDevice(const TClientOptions *options, quint8 deviceType);
 TOptionsPrint DefaultPrintOptions();
+// The ranges a print accepts; the print setup window refuses values outside.
+constexpr qint32 kMinCopies = 1, kMaxCopies = 999;
+constexpr qint32 kMinZoom = 10, kMaxZoom = 400;
+constexpr qint32 kMinMarginCm = 0, kMaxMarginCm = 10;
+// `stored` with every value a print cannot use replaced by the default; a
+// row that was never set (all zeros) gives the defaults with its printer.
+TOptionsPrint UsablePrintOptions(const TOptionsPrint &stored);
 
 // One sheet of the open workbook addressed as the layouts count: (row,
 // column), both from 1. Every failure throws Exception with the engine's text.
@@ -151,7 +159,8 @@ protected:
   // Runs a layout step: exceptions are logged and give false.
   template <class F> bool Step(F &&f);
   void Check(bool ok);
-  void Output(const TReport &report);
+  // Writes `file` (print to file, chosen already) or prints or previews.
+  void Output(const TReport &report, const QString &file);
 
   QObject *FHandle = nullptr;
   TLogs *FLogs = nullptr;

@@ -88,3 +88,50 @@ bool TPrinters::PrintFile(const QString &pdfPath, const QString &printerName, in
     return true;
   });
 }
+
+bool TPrinters::Options(const QString &printerName, QList<TOption> &options) {
+  FLastError.clear();
+  options.clear();
+  return guarded(this, FLogs, [&] {
+    TDests dests;
+    const QByteArray name = printerName.toUtf8();
+    cups_dest_t *dest = cupsGetDest(name.constData(), nullptr, dests.Count, dests.Items);
+    if (!dest)
+      return Fail(QStringLiteral("Принтер \"%1\" не найден.").arg(printerName));
+    cups_dinfo_t *info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+    if (!info)
+      return Fail(QStringLiteral("Невозможно получить свойства принтера \"%1\": %2").arg(printerName, CupsError()));
+    struct TFree {
+      cups_dinfo_t *Info;
+      ~TFree() { cupsFreeDestInfo(Info); }
+    } free{info};
+    auto text = [](ipp_attribute_t *attr, int i) {
+      if (ippGetValueTag(attr) == IPP_TAG_RESOLUTION) {
+        ipp_res_t units;
+        int y = 0;
+        const int x = ippGetResolution(attr, i, &y, &units);
+        return QStringLiteral("%1x%2 dpi").arg(x).arg(y);
+      }
+      const char *s = ippGetString(attr, i, nullptr);
+      return s ? QString::fromUtf8(s) : QString::number(ippGetInteger(attr, i));
+    };
+    static const std::pair<const char *, const char *> wanted[] = {
+        {CUPS_MEDIA, "Размер бумаги"}, {CUPS_SIDES, "Двусторонняя печать"}, {"printer-resolution", "Разрешение"}};
+    for (const auto &[keyword, caption] : wanted) {
+      ipp_attribute_t *supported = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, keyword);
+      if (!supported)
+        continue; // the printer has no such setting
+      TOption option;
+      option.Caption = QString::fromUtf8(caption);
+      option.Name = QString::fromLatin1(keyword);
+      for (int i = 0; i < ippGetCount(supported); ++i)
+        option.Supported << text(supported, i);
+      if (ipp_attribute_t *def = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, keyword))
+        option.Default = text(def, 0);
+      if (const char *own = cupsGetOption(keyword, dest->num_options, dest->options))
+        option.Default = QString::fromUtf8(own);
+      options << option;
+    }
+    return true;
+  });
+}

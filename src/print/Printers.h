@@ -3,6 +3,7 @@
 // file to a named queue.
 #include "core/Object.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,17 @@ public:
   // that is not a known queue is an error, never a fallback to the default.
   bool PrintFile(const QString &pdfPath, const QString &printerName, int copies,
                  const QString &title, int *jobId = nullptr);
+
+  // One option of a queue as the printer service exposes it.
+  struct TOption {
+    QString Caption;          // "Размер бумаги"
+    QString Name;             // the service's keyword: "media"
+    QString Default;          // "" when the queue has none
+    QStringList Supported;    // the values the queue accepts
+  };
+  // Paper size, two-sided printing and resolution of `printerName`, those
+  // the queue has; false when the queue is unknown or cannot be asked.
+  bool Options(const QString &printerName, QList<TOption> &options);
 
 private:
   bool Fail(const QString &text);

@@ -106,3 +106,31 @@ bool ISpreadsheetEngine::AlignLeft(const QString &sheet, const QString &range) {
   }
   return AlignLeft(sheet, r);
 }
+
+TFileFormat FileFormatOf(const QString &path) {
+  TFileFormat format = TFileFormat::Pdf;
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  if (dot >= 0 && !path.mid(dot).contains(QLatin1Char('/')))
+    ParseFileFormat(path.mid(dot + 1), format);
+  return format;
+}
+
+QString FileFormatSuffix(TFileFormat format) {
+  switch (format) {
+  case TFileFormat::Xlsx:
+    return QStringLiteral("xlsx");
+  case TFileFormat::Ods:
+    return QStringLiteral("ods");
+  default:
+    return QStringLiteral("pdf");
+  }
+}
+
+bool ParseFileFormat(const QString &name, TFileFormat &format) {
+  for (TFileFormat f : {TFileFormat::Pdf, TFileFormat::Xlsx, TFileFormat::Ods})
+    if (name.compare(FileFormatSuffix(f), Qt::CaseInsensitive) == 0) {
+      format = f;
+      return true;
+    }
+  return false;
+}

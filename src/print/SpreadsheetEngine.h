@@ -72,6 +72,9 @@ public:
   virtual bool SetPageSetup(const QString &sheet, const TPageSetup &setup) = 0;
   // Writes the visible sheets as PDF.
   virtual bool ExportPdf(const QString &path) = 0;
+  // Writes the whole workbook as an editable spreadsheet in the format the
+  // suffix names: ".xlsx" or ".ods" (see SpreadsheetFormatOf).
+  virtual bool SaveSpreadsheet(const QString &path) = 0;
 
   // A1 forms of the cell operations.
   bool SetText(const QString &sheet, const QString &cell, const QString &text);
@@ -85,6 +88,13 @@ protected:
   // Keeps the text of a bad A1 name; the implementation's LastError shows it.
   virtual void SetError(const QString &text) = 0;
 };
+
+// What a print to file writes, told by the file's suffix (any case).
+enum class TFileFormat { Pdf, Xlsx, Ods };
+TFileFormat FileFormatOf(const QString &path);
+QString FileFormatSuffix(TFileFormat format); // "pdf", "xlsx", "ods"
+// "pdf", "xlsx" or "ods" (any case); false for anything else.
+bool ParseFileFormat(const QString &name, TFileFormat &format);
 
 // Whether the office engine can be started on this system.
 bool CheckFoxExcel();

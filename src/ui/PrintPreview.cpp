@@ -114,13 +114,31 @@ bool TPrintOutputUi::ChooseFile(const QString &defaultName, QString &path) {
   if (FLastFolder.isEmpty())
     FLastFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   const TNormalCursor arrow;
-  path = QFileDialog::getSaveFileName(FParent, QStringLiteral("Сохранить отчет в файл"),
-                                      QDir(FLastFolder).filePath(defaultName),
-                                      QStringLiteral("Документ PDF (*.pdf)"));
+  // The type of the file: a page to print or send, or a table to edit.
+  const QString pdf = QStringLiteral("Документ PDF (*.pdf)");
+  const QString xlsx = QStringLiteral("Книга Excel (*.xlsx)");
+  const QString ods = QStringLiteral("Таблица OpenDocument (*.ods)");
+  QString filter = pdf;
+  const QString start = QDir(FLastFolder).filePath(defaultName);
+  const QString filters = QStringList{pdf, xlsx, ods}.join(QStringLiteral(";;"));
+  path = FFileDialogShow ? FFileDialogShow(start, filters, filter)
+                         : QFileDialog::getSaveFileName(FParent, QStringLiteral("Сохранить отчет в файл"), start,
+                                                        filters, &filter);
   if (path.isEmpty())
     return false;
-  if (QFileInfo(path).suffix().isEmpty())
-    path += QStringLiteral(".pdf");
+  // The chosen type wins: a suffix of another type is replaced, none is added.
+  const TFileFormat format = filter == xlsx ? TFileFormat::Xlsx : filter == ods ? TFileFormat::Ods : TFileFormat::Pdf;
+  const QString original = path;
+  const QFileInfo info(path);
+  TFileFormat typed = TFileFormat::Pdf;
+  if (ParseFileFormat(info.suffix(), typed))
+    path.chop(info.suffix().size() + 1);
+  path += QLatin1Char('.') + FileFormatSuffix(format);
+  // The dialog asked about the name it showed, not about this one.
+  if (path != original && QFileInfo::exists(path) &&
+      !AskTitledQuestion(FParent, QStringLiteral("Файл \"%1\" уже существует. Заменить его?").arg(QFileInfo(path).fileName()),
+                         FQuestionShow))
+    return false;
   FLastFolder = QFileInfo(path).absolutePath();
   return true;
 }

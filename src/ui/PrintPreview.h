@@ -54,9 +54,13 @@ public:
   bool AskYesNo(const QString &question) override;
   // Tests answer the questions instead of a box.
   void SetQuestionShow(std::function<bool(const QString &)> show) { FQuestionShow = std::move(show); }
+  // Tests answer the file dialog: (start path, filters, chosen filter) -> path.
+  using TFileDialogShow = std::function<QString(const QString &, const QString &, QString &)>;
+  void SetFileDialogShow(TFileDialogShow show) { FFileDialogShow = std::move(show); }
 
 private:
   QWidget *FParent = nullptr;
   std::function<bool(const QString &)> FQuestionShow;
+  TFileDialogShow FFileDialogShow;
   QString FLastFolder;
 };

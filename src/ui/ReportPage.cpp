@@ -130,7 +130,7 @@ TReportPage::TReportPage(QWidget *parent, TFormDriverClient *formDriver, TBusySt
   mniPreview = item(pmPrintPreview, "mniPreview", QStringLiteral("Предпросмотр"));
   pmPrintPreview->addSeparator();
   mniPrintOptions = item(pmPrintPreview, "mniPrintOptions", QStringLiteral("Настройки печати..."));
-  // Its window is not part of this version: greyed rather than a dead click.
+  // Greyed until the print setup window registers its opener.
   mniPrintOptions->setEnabled(false);
   for (QAction *a : {mniPrint, mniPrintToFile, mniPreview})
     connect(a, &QAction::triggered, this, [this, a] { IBExportClick(a); });

@@ -158,6 +158,16 @@ bool TFakeEngine::ExportPdf(const QString &path) {
   return Op(QStringLiteral("ExportPdf"));
 }
 
+bool TFakeEngine::SaveSpreadsheet(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly))
+    return false;
+  for (const auto &[sheet, cells] : FBook.Cells)
+    for (const auto &[at, text] : cells)
+      f.write((sheet + QLatin1Char('!') + CellName(at.second - 1, at.first - 1) + QLatin1Char('=') + text + QLatin1Char('\n')).toUtf8());
+  return Op(QStringLiteral("SaveSpreadsheet"));
+}
+
 bool TFakeEngine::Op(const QString &name, bool log) {
   if (log)
     FBook.Ops << name;

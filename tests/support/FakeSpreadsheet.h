@@ -52,6 +52,8 @@ public:
   bool ProtectWorkbook(const QString &password) override;
   bool SetPageSetup(const QString &sheet, const TPageSetup &setup) override;
   bool ExportPdf(const QString &path) override;
+  // Writes the book's cells as "sheet!A1=text" lines.
+  bool SaveSpreadsheet(const QString &path) override;
 
 protected:
   void SetError(const QString &text) override { FError = text; }

@@ -390,8 +390,8 @@ TEST(PrintSequence, OutputModes) {
     print.SetOutput(&out);
     print.SetPrintToFile(true);
     EXPECT_TRUE(print.Print(r, {}, Templates()));
-    EXPECT_FALSE(book.Ops.contains(QStringLiteral("ExportPdf")));
-    EXPECT_EQ(book.Ops.last(), QStringLiteral("Close"));
+    // The file is asked first: a cancel opens nothing at all.
+    EXPECT_TRUE(book.Ops.isEmpty()) << book.Ops.join(QLatin1Char(' ')).toStdString();
   }
   // Preview: a temporary PDF is shown, then removed.
   {
@@ -416,7 +416,11 @@ TEST(PrintSequence, OutputModes) {
     print.SetPrintToFile(toFile);
     EXPECT_FALSE(print.Print(r, {}, Templates()));
     EXPECT_FALSE(print.LastError().isEmpty());
-    EXPECT_EQ(book.Ops.last(), QStringLiteral("Close"));
+    // Without a file to go to nothing is opened; a preview closes what it opened.
+    if (toFile)
+      EXPECT_TRUE(book.Ops.isEmpty());
+    else
+      EXPECT_EQ(book.Ops.value(book.Ops.size() - 1), QStringLiteral("Close"));
   }
 }
 

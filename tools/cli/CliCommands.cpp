@@ -385,10 +385,27 @@ bool Print(TCliContext &c) {
   TReportType type = rtNone;
   if (!ReportType(c, type))
     return false;
-  const QString pdf = CliOption(c.args, QStringLiteral("--pdf"));
+  // One target: a PDF, a spreadsheet (.xlsx, .ods) or a printer.
+  QString target;
+  int targets = c.args.contains(QStringLiteral("--printer")) ? 1 : 0;
+  for (const char *option : {"--pdf", "--xlsx", "--ods"}) {
+    const QString file = CliOption(c.args, QLatin1String(option));
+    if (file.isEmpty())
+      continue;
+    ++targets;
+    // The suffix tells what is written: added when missing, refused when another.
+    TFileFormat wanted = TFileFormat::Pdf;
+    ParseFileFormat(QLatin1String(option + 2), wanted);
+    const QString suffix = QLatin1Char('.') + FileFormatSuffix(wanted);
+    target = file.endsWith(suffix, Qt::CaseInsensitive) ? file : file + suffix;
+    if (FileFormatOf(file) != wanted && FileFormatOf(file) != TFileFormat::Pdf) {
+      c.error = QStringLiteral("Расширение файла не совпадает с %1: %2").arg(QLatin1String(option), file);
+      return false;
+    }
+  }
   const bool toPrinter = c.args.contains(QStringLiteral("--printer"));
-  if (pdf.isEmpty() == !toPrinter) {
-    c.error = QStringLiteral("Укажите одно из: --pdf FILE или --printer NAME");
+  if (targets != 1) {
+    c.error = QStringLiteral("Укажите одно из: --pdf FILE, --xlsx FILE, --ods FILE или --printer NAME");
     return false;
   }
   double from = 0, to = 0;
@@ -419,7 +436,7 @@ bool Print(TCliContext &c) {
   TFormDriverClient controller;
   controller.SetDriver(&c.driver);
   controller.SetOptions(&options);
-  TCliPrintOutput output(pdf, CliYes(c.args));
+  TCliPrintOutput output(target, CliYes(c.args));
   controller.SetPrintOutput(&output);
   if (!c.driver.GetReport(device, type, system, from, to, &controller.Report()))
     return false;
@@ -428,12 +445,12 @@ bool Print(TCliContext &c) {
   if (type == rtHour)
     c.driver.GetErrors(device, type, system, from, to, &controller.Errors());
   QString error;
-  if (!controller.PrintReport(DefaultTemplatesPath(), false, !pdf.isEmpty(), error)) {
+  if (!controller.PrintReport(DefaultTemplatesPath(), false, !target.isEmpty(), error)) {
     c.error = (error.isEmpty() ? TFormDriverClient::PrintNotSupportedText() : error)
                   .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return false;
   }
-  c.text = pdf.isEmpty() ? QStringLiteral("Отчет отправлен на печать.\n") : pdf + QLatin1Char('\n');
+  c.text = target.isEmpty() ? QStringLiteral("Отчет отправлен на печать.\n") : target + QLatin1Char('\n');
   return true;
 }
 } // namespace
@@ -458,4 +475,4 @@ ORVENT_CLI_COMMAND("ping", "ping", Ping)
 ORVENT_CLI_COMMAND("report", "report --device RID --type hour|day|month|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] [--csv|--last]", Report)
 ORVENT_CLI_COMMAND("errors", "errors --device RID --type hour|day|month --from YYYY-MM-DD [--system NAME]", Errors)
 ORVENT_CLI_COMMAND("params", "params --device RID [--system NAME]", Params)
-ORVENT_CLI_COMMAND("print", "print --device RID --type hour|day|month|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] --pdf FILE | --printer NAME [--volume|--extended|--yes] | print --summary (the options of summary) --pdf FILE", Print)
+ORVENT_CLI_COMMAND("print", "print --device RID --type hour|day|month|any --from YYYY-MM-DD [--to YYYY-MM-DD] [--system NAME] --pdf FILE | --xlsx FILE | --ods FILE | --printer NAME [--volume|--extended|--yes] | print --summary (the options of summary) --pdf FILE", Print)
