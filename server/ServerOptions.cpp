@@ -8,6 +8,8 @@ const char kUsage[] =
     "Usage: orvent-demo-server [options]\n"
     "  --listen ADDR        address to listen on (default 127.0.0.1)\n"
     "  --port N             port (default 1515; 0 picks a free one)\n"
+    "  --http-port N        also serve the map's geocoder and tiles over HTTP on N (0 picks a\n"
+    "                       free one; announced as HTTP-LISTENING N)\n"
     "  --terminals N        terminals in the generated network (default 300)\n"
     "  --seed S             seed of the generated network (default 1)\n"
     "  --users FILE         users file (default: demo/demo and admin/admin)\n"
@@ -58,7 +60,7 @@ TParseResult ParseServerOptions(const QStringList &args, TServerOptions &o, QStr
       continue;
     }
     static const QStringList withValue = {
-        QStringLiteral("--listen"),  QStringLiteral("--port"),     QStringLiteral("--terminals"),
+        QStringLiteral("--listen"),  QStringLiteral("--port"), QStringLiteral("--http-port"),     QStringLiteral("--terminals"),
         QStringLiteral("--seed"),    QStringLiteral("--users"),    QStringLiteral("--state"),
         QStringLiteral("--version-text"), QStringLiteral("--refuse"), QStringLiteral("--close"),
         QStringLiteral("--truncate"), QStringLiteral("--bad-crc"), QStringLiteral("--delay"),
@@ -80,6 +82,10 @@ TParseResult ParseServerOptions(const QStringList &args, TServerOptions &o, QStr
       if (!ParseNumber(value, 0, 65535, n))
         return fail(QStringLiteral("--port: expected 0..65535, got %1").arg(value));
       o.Port = static_cast<quint16>(n);
+    } else if (name == QLatin1String("--http-port")) {
+      if (!ParseNumber(value, 0, 65535, n))
+        return fail(QStringLiteral("--http-port: expected 0..65535, got %1").arg(value));
+      o.HttpPort = static_cast<int>(n);
     } else if (name == QLatin1String("--terminals")) {
       if (!ParseNumber(value, 0, kMaxTerminals, n))
         return fail(QStringLiteral("--terminals: expected 0..%1, got %2").arg(kMaxTerminals).arg(value));
