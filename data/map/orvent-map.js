@@ -88,7 +88,8 @@
         add: function (m) { layer.addLayer(m); },
         removeAll: function () { layer.clearLayers(); },
         getBounds: function () { return layer.getBounds(); },
-        count: function () { return layer.getLayers().length; }
+        count: function () { return layer.getLayers().length; },
+        list: function () { return layer.getLayers(); }
       };
 
       map.setBounds = function (bounds) {

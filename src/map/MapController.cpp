@@ -216,8 +216,10 @@ void TMapController::MapEvent(const QString &method, const QString &code, const 
       if (!ToInt(code, n))
         return true;
       if (n == 0) {
+        FCityPending = true;
         RunScript((FMapDriver ? *FMapDriver : DefaultMap()).FindAndSetCity(FSettings.HomeCity, FSettings.HomeScale, 1));
       } else if (n == 1 || n == 2) {
+        FCityPending = false;
         if (!RedrawAllowed()) {
           AddMapLog(QStringLiteral("note: %1 пропущено: карта перестраивалась только что").arg(n));
           return true;
@@ -226,6 +228,15 @@ void TMapController::MapEvent(const QString &method, const QString &code, const 
           MapUpdate();
         else
           MapShowAddress();
+      }
+    } else if (method == QLatin1String("alert")) {
+      // Without the geocoder the home city is not found; the terminals known
+      // from earlier answers are drawn all the same (the view is fitted to them).
+      if (FCityPending && message.endsWith(QLatin1Char(' ') + FSettings.HomeCity)) {
+        FCityPending = false;
+        AddMapLog(QStringLiteral("alert: ") + code + QStringLiteral(", ") + message);
+        if (RedrawAllowed())
+          MapUpdate();
       }
     } else if (method == QLatin1String("addmarker")) {
       if (!ToInt(message, n) || !FPending.remove(static_cast<int>(n)))

@@ -131,6 +131,7 @@ private:
   TMapGeoCache *FGeoCache = nullptr;
   TClock FClock;
   qint64 FLastRedraw = -1;
+  bool FCityPending = false; // the home city was asked for after 'note' 0
 
   int FMapMarkersCount = 0;
   bool FMapAddMarkersCompeted = false;

@@ -1,6 +1,7 @@
 // The map's script generator and controller, without a browser: hostile
 // texts stay inside their literals, and the conversation with the page
 // (progress, completion, balloon, click selection, bad codes) with fakes.
+#include "core/OptionsClient.h"
 #include "core/Types.h"
 #include "map/MapController.h"
 #include "map/MapDriverDGis.h"
@@ -255,6 +256,20 @@ TEST_F(MapController, NothingToDrawCompletesAtOnceAndWithoutAPageNothingRuns) {
   EXPECT_TRUE(page.Scripts.isEmpty());
 }
 
+// Without the geocoder the home city is not found: the known terminals are drawn all the same.
+TEST_F(MapController, UnfoundHomeCityStillDraws) {
+  net.Add(1, QStringLiteral("г. Уфа"), QStringLiteral("ул. Мира"), QStringLiteral("1"));
+  controller.MapEvent("alert", "0", "Геокодер недоступен: Уфа");
+  EXPECT_EQ(AddMarkerCount(), 0) << "not after a city request";
+  controller.MapEvent("note", "0", "map created");
+  controller.MapEvent("alert", "0", "Геокодер недоступен: Пермь");
+  EXPECT_EQ(AddMarkerCount(), 1) << "the city request only: another place's alert draws nothing";
+  controller.MapEvent("alert", "0", "Геокодер недоступен: Уфа");
+  EXPECT_EQ(AddMarkerCount(), 2);
+  controller.MapEvent("alert", "0", "Геокодер недоступен: Уфа");
+  EXPECT_EQ(AddMarkerCount(), 2);
+}
+
 TEST_F(MapController, RedrawRequestsAreRateLimited) {
   net.Add(1, QStringLiteral("г. Уфа"), QStringLiteral("ул. Мира"), QStringLiteral("1"));
   controller.MapEvent("note", "1", "city set");
@@ -339,7 +354,7 @@ TEST_F(MapController, BalloonEscapesServerTextsAndClickSelects) {
   EXPECT_TRUE(selected.isEmpty());
   controller.MapEvent("click", "12", "Перейти к отчету");
   EXPECT_EQ(selected, QList<qint32>{12});
-  controller.MapEvent("alert", "404", "x"); // dropped
+  controller.MapEvent("alert", "404", "x Уфа"); // no city asked for: dropped
   EXPECT_EQ(log.Lines.last(), QStringLiteral("click: 12, Перейти к отчету"));
 }
 
@@ -369,4 +384,29 @@ TEST_F(MapController, AddressFileLinesAndDrawing) {
   EXPECT_EQ(page.Scripts[0], QStringLiteral("Map.markers.removeAll();"));
   EXPECT_TRUE(page.Scripts[1].contains(QStringLiteral("window.external.Event('addmarker', 42);")));
   EXPECT_TRUE(log.Lines.last().contains(QStringLiteral("строка 2")));
+}
+
+// The map's settings live in client.xml; absent ones keep the defaults.
+TEST(MapOptions, KeptInTheOptionsFile) {
+  TTempDir dir;
+  const QString path = dir.Path() + QStringLiteral("client.xml");
+  TClientOptions written;
+  EXPECT_EQ(written.Map().HomeCity, QStringLiteral("Уфа"));
+  EXPECT_EQ(written.Map().ExcludedSettlements.size(), 3);
+  written.Map().GeocoderUrl = QStringLiteral("http://127.0.0.1:9/search");
+  written.Map().ExcludedSettlements = {QStringLiteral("г. А"), QStringLiteral("пос. Б")};
+  written.Map().HomeScale = 11;
+  ASSERT_TRUE(written.Save(path));
+  TClientOptions read;
+  ASSERT_TRUE(read.Load(path));
+  EXPECT_EQ(read.Map(), written.Map());
+
+  QFile partial(dir.Path() + QStringLiteral("partial.xml"));
+  ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+  partial.write("<?xml version=\"1.0\"?><Client Version=\"3.0\"><Map HomeCity=\"Пермь\"/></Client>");
+  partial.close();
+  TClientOptions some;
+  ASSERT_TRUE(some.Load(partial.fileName()));
+  EXPECT_EQ(some.Map().HomeCity, QStringLiteral("Пермь"));
+  EXPECT_EQ(some.Map().TileUrl, TClientOptions::DefaultMap().TileUrl);
 }
