@@ -60,7 +60,8 @@ TParseResult ParseServerOptions(const QStringList &args, TServerOptions &o, QStr
       continue;
     }
     static const QStringList withValue = {
-        QStringLiteral("--listen"),  QStringLiteral("--port"), QStringLiteral("--http-port"),     QStringLiteral("--terminals"),
+        QStringLiteral("--listen"),  QStringLiteral("--port"),     QStringLiteral("--http-port"),
+        QStringLiteral("--terminals"),
         QStringLiteral("--seed"),    QStringLiteral("--users"),    QStringLiteral("--state"),
         QStringLiteral("--version-text"), QStringLiteral("--refuse"), QStringLiteral("--close"),
         QStringLiteral("--truncate"), QStringLiteral("--bad-crc"), QStringLiteral("--delay"),

@@ -1,6 +1,7 @@
 #include "ui/MapBridge.h"
 
 #ifdef ORVENT_WITH_WEBENGINE
+#include "core/Guarded.h"
 #include "core/SelfRegister.h"
 #include "map/MapDriverDGis.h"
 
@@ -22,44 +23,26 @@ ORVENT_AT_STARTUP(TMapSchemeHandler::RegisterScheme())
 // An error inside a handler must not reach the page's engine: it is dropped
 // and the page gets an empty answer.
 QString TIEExternal::GetTerminalInfo(const QString &rid) {
-  try {
-    return FGetTerminalInfoEvent ? FGetTerminalInfoEvent(rid) : QString();
-  } catch (...) {
-    return QString();
-  }
+  return Neutral(QString(), [&] { return FGetTerminalInfoEvent ? FGetTerminalInfoEvent(rid) : QString(); });
 }
 
 QString TIEExternal::GetTerminalSignal(const QString &rid) {
-  try {
-    return FGetTerminalSignalEvent ? FGetTerminalSignalEvent(rid) : QString();
-  } catch (...) {
-    return QString();
-  }
+  return Neutral(QString(), [&] { return FGetTerminalSignalEvent ? FGetTerminalSignalEvent(rid) : QString(); });
 }
 
 void TIEExternal::ObjectGeoPoint(const QString &longitude, const QString &latitude) {
-  try {
-    if (FObjectGeoPointEvent)
-      FObjectGeoPointEvent(longitude, latitude);
-  } catch (...) {
-  }
+  Neutral(false, [&] { return FObjectGeoPointEvent && (FObjectGeoPointEvent(longitude, latitude), true); });
 }
 
 void TIEExternal::ObjectGeoFind(const QString &rid, const QString &longitude, const QString &latitude,
                                 const QString &address, bool finded) {
-  try {
-    if (FObjectGeoFindEvent)
-      FObjectGeoFindEvent(rid, longitude, latitude, address, finded);
-  } catch (...) {
-  }
+  Neutral(false, [&] {
+    return FObjectGeoFindEvent && (FObjectGeoFindEvent(rid, longitude, latitude, address, finded), true);
+  });
 }
 
 void TIEExternal::Event(const QString &method, const QString &code, const QString &message) {
-  try {
-    if (FEvent)
-      FEvent(method, code, message);
-  } catch (...) {
-  }
+  Neutral(false, [&] { return FEvent && (FEvent(method, code, message), true); });
 }
 
 void TIEExternal::ClearEvents() {

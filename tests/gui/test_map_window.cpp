@@ -169,6 +169,12 @@ TEST_F(MapWindow, DrawsTheNetworkAnswersBalloonsAndStaysOnItsPage) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !selected.isEmpty(); }, kWaitMs));
   EXPECT_EQ(selected, QList<qint32>{2});
 
+  // The two methods nobody answers: an empty text, no effect, no error.
+  Js(page, QStringLiteral("window.signalAnswer='x';window.external.ObjectGeoPoint(1, 2);"
+                          "window.external.GetTerminalSignal(2, function(v){window.signalAnswer=v;}); 1"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Js(page, QStringLiteral("window.signalAnswer")) == QVariant(QString()); },
+                              kWaitMs));
+
   // The page cannot be taken elsewhere nor open windows.
   const int refused = page->RefusedNavigations();
   Js(page, QStringLiteral("window.location.href='http://127.0.0.1:%1/search?q=x&format=json'; 1").arg(httpPort));
