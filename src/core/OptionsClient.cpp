@@ -283,13 +283,16 @@ bool TClientOptions::Write(QDomElement &root) {
       SetInt(margins, QStringLiteral("Right"), m.Right);
     }
 
-    QDomElement map = AddElement(root, QStringLiteral("Map"));
-    SetAttr(map, QStringLiteral("TileUrl"), FMap.TileUrl);
-    SetAttr(map, QStringLiteral("TileAttribution"), FMap.TileAttribution);
-    SetAttr(map, QStringLiteral("GeocoderUrl"), FMap.GeocoderUrl);
-    SetAttr(map, QStringLiteral("HomeCity"), FMap.HomeCity);
-    SetInt(map, QStringLiteral("HomeScale"), FMap.HomeScale);
-    SetAttr(map, QStringLiteral("ExcludedSettlements"), FMap.ExcludedSettlements.join(QLatin1Char(';')));
+    // The map's element appears once a setting differs from its default.
+    if (FMap != DefaultMap()) {
+      QDomElement map = AddElement(root, QStringLiteral("Map"));
+      SetAttr(map, QStringLiteral("TileUrl"), FMap.TileUrl);
+      SetAttr(map, QStringLiteral("TileAttribution"), FMap.TileAttribution);
+      SetAttr(map, QStringLiteral("GeocoderUrl"), FMap.GeocoderUrl);
+      SetAttr(map, QStringLiteral("HomeCity"), FMap.HomeCity);
+      SetInt(map, QStringLiteral("HomeScale"), FMap.HomeScale);
+      SetAttr(map, QStringLiteral("ExcludedSettlements"), FMap.ExcludedSettlements.join(QLatin1Char(';')));
+    }
 
     QDomElement filter = AddElement(root, QStringLiteral("TerminalFilter"));
     QDomElement options = AddElement(filter, QStringLiteral("Options"));
