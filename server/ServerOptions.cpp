@@ -35,6 +35,10 @@ TParseResult ParseServerOptions(const QStringList &args, TServerOptions &o, QStr
   };
   const auto listen = add("listen", "Address to listen on (default 127.0.0.1).", "ADDR");
   const auto port = add("port", "Port (default 1515; 0 picks a free one).", "N");
+  const auto httpPort = add("http-port",
+                            "Also serve the map's geocoder and tiles over HTTP on N (0 picks a free one; "
+                            "announced as HTTP-LISTENING N).",
+                            "N");
   const auto terminals = add("terminals", "Terminals in the generated network (default 300).", "N");
   const auto seed = add("seed", "Seed of the generated network (default 1).", "S");
   const auto users = add("users",
@@ -86,6 +90,11 @@ TParseResult ParseServerOptions(const QStringList &args, TServerOptions &o, QStr
     if (!ParseNumber(parser.value(port), 0, 65535, n))
       return fail(QStringLiteral("--port: expected 0..65535, got %1").arg(parser.value(port)));
     o.Port = static_cast<quint16>(n);
+  }
+  if (parser.isSet(httpPort)) {
+    if (!ParseNumber(parser.value(httpPort), 0, 65535, n))
+      return fail(QStringLiteral("--http-port: expected 0..65535, got %1").arg(parser.value(httpPort)));
+    o.HttpPort = static_cast<int>(n);
   }
   if (parser.isSet(terminals)) {
     if (!ParseNumber(parser.value(terminals), 0, kMaxTerminals, n))

@@ -17,6 +17,8 @@ struct TCommandFaults {
 struct TServerOptions {
   QString Listen = QStringLiteral("127.0.0.1");
   quint16 Port = 1515;
+  // The map's geocoder and tiles over HTTP; -1: not served.
+  int HttpPort = -1;
   int Terminals = 300;
   quint64 Seed = 1;
   QString UsersFile;

@@ -1,5 +1,6 @@
 // orvent-demo-server: an emulator of the system's server for demos and tests.
 #include "Commands.h"
+#include "HttpStandIn.h"
 #include "Server.h"
 
 #include "core/FormatSettings.h"
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -100,6 +102,13 @@ int main(int argc, char *argv[]) {
     return 1;
   }
 
+  THttpStandIn http;
+  if (ctx.Options.HttpPort >= 0 &&
+      !http.Listen(QHostAddress(ctx.Options.Listen), static_cast<quint16>(ctx.Options.HttpPort), error)) {
+    std::fprintf(stderr, "orvent-demo-server: %s\n", error.toLocal8Bit().constData());
+    return 1;
+  }
+
   // SIGTERM and SIGINT end the event loop from inside it.
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) {
     std::perror("orvent-demo-server: socketpair");
@@ -119,6 +128,10 @@ int main(int argc, char *argv[]) {
   sigaction(SIGINT, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
+  if (ctx.Options.HttpPort >= 0) {
+    std::printf("HTTP-LISTENING %u\n", static_cast<unsigned>(http.Port()));
+    LogLine(QStringLiteral("map geocoder and tiles on http://%1:%2/").arg(ctx.Options.Listen).arg(http.Port()));
+  }
   std::printf("LISTENING %u\n", static_cast<unsigned>(server.Port()));
   std::fflush(stdout);
   LogLine(QStringLiteral("listening on %1:%2").arg(ctx.Options.Listen).arg(server.Port()));

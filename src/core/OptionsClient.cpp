@@ -45,6 +45,18 @@ void TClientOptions::SetPingsInterval(qint32 interval) {
   FPingsInterval = std::max(interval, kMinPingsInterval);
 }
 
+TOptionsMap TClientOptions::DefaultMap() {
+  TOptionsMap m;
+  m.TileUrl = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
+  m.TileAttribution = QStringLiteral("&copy; <a href=\"https://www.openstreetmap.org/copyright\">OpenStreetMap</a>");
+  m.GeocoderUrl = QStringLiteral("https://nominatim.openstreetmap.org/search");
+  m.HomeCity = QStringLiteral("Уфа");
+  m.HomeScale = 8;
+  m.ExcludedSettlements = {QStringLiteral("*Unknown*"), QStringLiteral("г. Октябрьский"),
+                           QStringLiteral("г. Благовещенск")};
+  return m;
+}
+
 bool TClientOptions::SetDefault() {
   if (!TOptions::SetDefault())
     return false;
@@ -55,6 +67,7 @@ bool TClientOptions::SetDefault() {
     FForms.frmMassPrinting = DefaultForm();
     FForms.frmAssay = TOptionsFormWindow();
     FPingsInterval = kDefaultPingsInterval;
+    FMap = DefaultMap();
     FTerminalFilter = TOptionsTerminalFilter{true, true, true, true, true, true, true, true, true};
     FPrint.clear();
     quint8 type = 0;
@@ -169,6 +182,26 @@ void TClientOptions::ReadTerminalFilter(const QDomElement &filter) {
   }
 }
 
+// Absent attributes keep their defaults; the settlements are separated by ";".
+void TClientOptions::ReadMap(const QDomElement &map) {
+  const auto text = [&](const char *name, QString &value) {
+    if (HasAttr(map, QString::fromLatin1(name)))
+      value = Attr(map, QString::fromLatin1(name));
+  };
+  text("TileUrl", FMap.TileUrl);
+  text("TileAttribution", FMap.TileAttribution);
+  text("GeocoderUrl", FMap.GeocoderUrl);
+  text("HomeCity", FMap.HomeCity);
+  if (HasAttr(map, QStringLiteral("HomeScale")))
+    FMap.HomeScale = static_cast<qint32>(IntAttr(map, QStringLiteral("HomeScale"), 1, 19));
+  if (HasAttr(map, QStringLiteral("ExcludedSettlements"))) {
+    FMap.ExcludedSettlements.clear();
+    for (const QString &s : Attr(map, QStringLiteral("ExcludedSettlements")).split(QLatin1Char(';')))
+      if (!s.trimmed().isEmpty())
+        FMap.ExcludedSettlements << s.trimmed();
+  }
+}
+
 bool TClientOptions::Read(const QDomElement &root) {
   if (!TOptions::Read(root))
     return false;
@@ -184,6 +217,8 @@ bool TClientOptions::Read(const QDomElement &root) {
         ReadPrint(e);
       } else if (e.tagName() == QLatin1String("TerminalFilter")) {
         ReadTerminalFilter(e);
+      } else if (e.tagName() == QLatin1String("Map")) {
+        ReadMap(e);
       }
     }
     return true;
@@ -246,6 +281,17 @@ bool TClientOptions::Write(QDomElement &root) {
       SetInt(margins, QStringLiteral("Left"), m.Left);
       SetInt(margins, QStringLiteral("Bottom"), m.Bottom);
       SetInt(margins, QStringLiteral("Right"), m.Right);
+    }
+
+    // The map's element appears once a setting differs from its default.
+    if (FMap != DefaultMap()) {
+      QDomElement map = AddElement(root, QStringLiteral("Map"));
+      SetAttr(map, QStringLiteral("TileUrl"), FMap.TileUrl);
+      SetAttr(map, QStringLiteral("TileAttribution"), FMap.TileAttribution);
+      SetAttr(map, QStringLiteral("GeocoderUrl"), FMap.GeocoderUrl);
+      SetAttr(map, QStringLiteral("HomeCity"), FMap.HomeCity);
+      SetInt(map, QStringLiteral("HomeScale"), FMap.HomeScale);
+      SetAttr(map, QStringLiteral("ExcludedSettlements"), FMap.ExcludedSettlements.join(QLatin1Char(';')));
     }
 
     QDomElement filter = AddElement(root, QStringLiteral("TerminalFilter"));

@@ -84,6 +84,17 @@ struct TOptionsTerminalFilter {
   bool operator==(const TOptionsTerminalFilter &) const = default;
 };
 
+// The map window's services and drawing.
+struct TOptionsMap {
+  QString TileUrl;
+  QString TileAttribution;
+  QString GeocoderUrl;
+  QString HomeCity;
+  qint32 HomeScale = 0;
+  QStringList ExcludedSettlements;
+  bool operator==(const TOptionsMap &) const = default;
+};
+
 class TClientOptions : public TOptions {
   ORVENT_OBJECT(TClientOptions, "uCore.Options.Client")
 public:
@@ -104,6 +115,9 @@ public:
   const TOprtionsPrintForDevices &Print() const { return FPrint; }
   qint32 PingsInterval() const { return FPingsInterval; }
   void SetPingsInterval(qint32 interval);
+  TOptionsMap &Map() { return FMap; }
+  const TOptionsMap &Map() const { return FMap; }
+  static TOptionsMap DefaultMap();
   TOptionsTerminalFilter &TerminalFilter() { return FTerminalFilter; }
   const TOptionsTerminalFilter &TerminalFilter() const { return FTerminalFilter; }
 
@@ -111,10 +125,12 @@ private:
   void ReadForms(const QDomElement &forms);
   void ReadPrint(const QDomElement &print);
   void ReadTerminalFilter(const QDomElement &filter);
+  void ReadMap(const QDomElement &map);
   void WriteForm(QDomElement &forms, const QString &name, const TOptionsForm &form, bool bottomPanel);
 
   TOptionsForms FForms;
   TOprtionsPrintForDevices FPrint;
   qint32 FPingsInterval = 0;
   TOptionsTerminalFilter FTerminalFilter;
+  TOptionsMap FMap;
 };
