@@ -161,12 +161,12 @@ ISpreadsheetEngine *TPrint::Excel() {
       QString folder = FWorkFolder;
       if (folder.isEmpty()) {
         // No work folder (orvent-cli, scripts): an office profile of this
-        // print alone, so that prints running side by side never take over
-        // each other's office; removed after the office has stopped.
-        FOwnFolder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("orvent-print-XXXXXX")));
-        if (!FOwnFolder->isValid())
-          throw Exception(QStringLiteral("Не удалось создать временную папку печати: ") + FOwnFolder->errorString());
-        folder = FOwnFolder->path();
+        // process, so that programs printing side by side never take over
+        // each other's office, while the prints of one run share theirs.
+        static QTemporaryDir own(QDir::temp().filePath(QStringLiteral("orvent-print-XXXXXX")));
+        if (!own.isValid())
+          throw Exception(QStringLiteral("Не удалось создать временную папку печати: ") + own.errorString());
+        folder = own.path();
       }
       FExcel = CreateSpreadsheetEngine(folder, FLogs, error);
     }

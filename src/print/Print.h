@@ -19,7 +19,6 @@
 #include <vector>
 
 class QObject;
-class QTemporaryDir;
 class TLogs;
 class TClientOptions;
 
@@ -171,9 +170,6 @@ protected:
   IPrintOutput *FOutput = nullptr;
   QString FWorkFolder;
   TPrintEngineFactory FEngineFactory;
-  // The office profile of a print without a work folder; declared before
-  // the engine, so that it goes after the office has stopped.
-  std::unique_ptr<QTemporaryDir> FOwnFolder;
   std::unique_ptr<ISpreadsheetEngine> FExcel;
   QString FLastError;
 };

@@ -70,11 +70,14 @@ public:
   }
   // Up to `withData` meters with a layout and data, of at least two models,
   // then `without` meters with a layout and no data.
-  std::vector<TMassPrintMeter> Meters(size_t withData, size_t without) {
+  // Meters with a layout (of the class `layout` when given).
+  std::vector<TMassPrintMeter> Meters(size_t withData, size_t without, const QString &layout = {}) {
     std::vector<TMassPrintMeter> data, none;
     for (TTerminal &t : Terminals)
       for (TDevice &d : t.Devices) {
         if (!FindPrintLayout(d._Type) || d.Systems.Items.empty())
+          continue;
+        if (!layout.isEmpty() && FindPrintLayout(d._Type)->ClassName != layout)
           continue;
         std::vector<TMassPrintMeter> &into = HasData(&d) ? data : none;
         if (into.size() < (&into == &data ? withData : without))
@@ -252,7 +255,7 @@ public:
 TEST(MassPrint, ALayoutsQuestionIsAskedOncePerRunAndItsAnswerShown) {
   NEED_WORLD();
   TWorld &w = *TWorld::Get();
-  std::vector<TMassPrintMeter> meters = w.Meters(3, 0);
+  std::vector<TMassPrintMeter> meters = w.Meters(3, 0, QStringLiteral("TVzljotPrint"));
   ASSERT_EQ(meters.size(), 3u);
   std::vector<std::pair<quint8, TPrintLayout>> saved;
   for (quint8 code : RegisteredPrintLayouts())

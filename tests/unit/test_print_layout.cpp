@@ -537,7 +537,7 @@ TEST(PrintEntry, ChecksInOrderBeforeAnyPrint) {
       // Past the checks: the parameters cannot be fetched without a server.
       {"31 rows", 9, 31, rtAny, QString::fromUtf8("Невозможно получить данные о приборе учета.")},
       {"no layout at all", 11, 5, rtDaily, QString()},
-      {"layout not built yet", 1, 5, rtDaily, QString()},
+      {"layout not built yet", 4, 5, rtDaily, QString()},
   };
   for (const auto &c : cases) {
     TMeter m(quint8(qMax(c.code, 0)));
