@@ -312,7 +312,7 @@ void TfrmMain::BuildTop(QWidget *top) {
   IBMap->hide();
   ibtnGraphics->hide();
   IBOptions->hide();
-  // The analysis window is not part of this version: greyed, never a dead click.
+  // Greyed until a window registers an opener for it (MainEntries.h): never a dead click.
   ibtnAssay->setEnabled(false);
   IBReports->SetDown(true);
   IBReportsAdd->SetDown(true);
@@ -445,8 +445,8 @@ void TfrmMain::BuildMenus() {
   mniShowObjectContract =
       item(pmObjectContract, "mniShowObjectContract", QStringLiteral("Договор на обслуживание объекта..."));
 
-  // Their windows are not part of this version: shown greyed rather than
-  // offered and doing nothing.
+  // Greyed until their windows register openers (MainEntries.h), rather
+  // than offered and doing nothing.
   for (QAction *a : {mniGeneralReport, mniShowParams, mniVerification, mniShowObjectContract})
     a->setEnabled(false);
 }
