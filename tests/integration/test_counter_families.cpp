@@ -57,13 +57,6 @@ QStringList Names(const QJsonObject &o) {
   return names;
 }
 
-int Column(const TReport &r, const QString &name) {
-  for (size_t i = 1; i < r.Columns.size(); ++i)
-    if (r.Columns[i].Name == name)
-      return int(i) - 1;
-  return -1;
-}
-
 } // namespace
 
 TEST_F(CounterFamilies, CliReportErrorsAndParamsOfEveryModel) {
