@@ -198,7 +198,7 @@ TEST_F(MapWindow, DrawsTheNetworkAnswersBalloonsAndStaysOnItsPage) {
   ASSERT_TRUE(again);
   EXPECT_EQ(Js(again->Page(), QStringLiteral("Map.markers.count()")).toInt(), 3);
   again->close();
-  QTest::qWaitFor([&] { return again.isNull(); }, kWaitMs);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return again.isNull(); }, kWaitMs));
 }
 
 } // namespace

@@ -4,13 +4,12 @@
 #include "core/FormatSettings.h"
 #include "core/Types.h"
 #include "supported/Supported.h"
+#include "support/Cli.h"
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,14 +39,10 @@ struct CounterFamilies : ::testing::Test {
 
 // orvent-cli's exit code, with its JSON output and its error text.
 int Cli(const QStringList &args, QJsonObject &out, QString &err) {
-  QProcess p;
-  p.start(QStringLiteral(ORVENT_BIN_DIR "/tools/cli/orvent-cli"),
-          QStringList{"--port", QString::number(CounterFamilies::server->Port())} + args);
-  if (!p.waitForFinished(30000))
-    return -1;
-  out = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-  err = QString::fromUtf8(p.readAllStandardError());
-  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  const TCliRun run = RunCli(args, TCliOptions().Port(CounterFamilies::server->Port()).TimeoutMs(30000));
+  out = run.Json();
+  err = run.ErrText();
+  return run.Code;
 }
 
 QStringList Names(const QJsonObject &o) {

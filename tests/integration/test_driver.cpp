@@ -138,11 +138,12 @@ TEST(DriverSession, ServerFaultsTurnIntoTheClientErrors) {
     }
     TVersionInfo info;
     EXPECT_FALSE(s.driver.GetVersion(&info));
-    if (!c.error.isEmpty())
+    if (!c.error.isEmpty()) {
       EXPECT_EQ(s.driver.LastError(), c.error);
-    else // an answer without its item is a malformed answer, not an empty version
+    } else { // an answer without its item is a malformed answer, not an empty version
       EXPECT_TRUE(s.driver.LastError().startsWith(QStringLiteral("Ошибка в ответе сервера")))
           << s.driver.LastError().toStdString();
+    }
   }
 }
 
@@ -282,8 +283,9 @@ TEST(DriverDirectory, LoadsTheDemoNetworkConsistently) {
       codes.insert(d._Type);
       EXPECT_EQ(d.Terminal, &t);
       EXPECT_EQ(d.TerminalRID, t.RID);
-      if (!d.Systems.Items.empty())
+      if (!d.Systems.Items.empty()) {
         EXPECT_EQ(d.Systems.DeviceRID, d.RID);
+      }
       EXPECT_EQ(d.Systems.Name, DeviceChooserLabel(d._Type));
       for (TPulseChannel &c : d.PulseChannels) {
         ++channels;
@@ -291,8 +293,9 @@ TEST(DriverDirectory, LoadsTheDemoNetworkConsistently) {
         EXPECT_EQ(c.PulseDevice.ParentDevice, &d);
       }
     }
-    if (t._Object.AddressRID != 0)
+    if (t._Object.AddressRID != 0) {
       EXPECT_NE(root.FindAddress(t._Object.AddressRID), nullptr) << t._Object.AddressRID;
+    }
   }
   EXPECT_GT(devices, 120 * 3 / 2);
   EXPECT_GT(channels, 0);

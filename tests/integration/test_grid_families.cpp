@@ -5,6 +5,7 @@
 #include "core/FormatSettings.h"
 #include "print/LibreOfficeEngine.h"
 #include "print/PrintMercury230.h"
+#include "support/Cli.h"
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
 #include "supported/Aswega.h"
@@ -15,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -32,12 +32,6 @@ public:
 };
 [[maybe_unused]] const auto *gOffice = ::testing::AddGlobalTestEnvironment(new TOfficeDown);
 
-struct TCliRun {
-  int code = -1;
-  QString out, err;
-  QJsonObject Json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
-};
-
 class GridFamilies : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -46,7 +40,7 @@ protected:
     if (!FServer->Ok())
       return;
     const TCliRun t = Cli({QStringLiteral("terminals")});
-    for (const QJsonValue &terminal : QJsonDocument::fromJson(t.out.toUtf8()).array())
+    for (const QJsonValue &terminal : QJsonDocument::fromJson(t.Out).array())
       for (const QJsonValue &d : terminal[QStringLiteral("Devices")].toArray())
         FMeters[d[QStringLiteral("_Type")].toInt()].append(d.toObject());
   }
@@ -59,21 +53,11 @@ protected:
   void SetUp() override { ASSERT_TRUE(FServer->Ok()) << FServer->Error().toStdString(); }
 
   static TCliRun Cli(const QStringList &args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ORVENT_TEMPLATES_DIR"), kTemplates);
     // A work folder of its own for each run: never the real one, and one
     // office profile per office.
-    env.insert(QStringLiteral("ORVENT_WORK_DIR"), FWork->Path() + QStringLiteral("run%1").arg(++FRuns));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ORVENT_BIN_DIR "/tools/cli/orvent-cli"),
-            QStringList{QStringLiteral("--port"), QString::number(FServer->Port())} + args);
-    p.waitForFinished(120000);
-    TCliRun r;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return r;
+    return RunCli(args, TCliOptions().Port(FServer->Port())
+        .WorkDir(FWork->Path() + QStringLiteral("run%1").arg(++FRuns))
+        .TemplatesDir(kTemplates));
   }
   // A print; again when the office itself failed to come up, which a
   // loaded machine sometimes sees (the office's own start, not the print).
@@ -81,7 +65,7 @@ protected:
     TCliRun r;
     for (int attempt = 0; attempt < 3; ++attempt) {
       r = Cli(args);
-      if (r.code == 0 || !r.err.contains(QStringLiteral("Офисный пакет завершился при запуске")))
+      if (r.Code == 0 || !r.ErrText().contains(QStringLiteral("Офисный пакет завершился при запуске")))
         break;
     }
     return r;
@@ -126,7 +110,7 @@ TEST_F(GridFamilies, EveryModelsReportsDecodeFromTheServer) {
     // a register was reset or a meter replaced in the month.
     for (const QJsonObject &meter : FMeters[code]) {
       const TCliRun r = Cli(MeterArgs(meter, QStringLiteral("report"), QStringLiteral("day")));
-      ASSERT_EQ(r.code, 0) << code << " " << r.err.toStdString();
+      ASSERT_EQ(r.Code, 0) << code << " " << r.ErrText().toStdString();
       const QJsonObject report = r.Json();
       ASSERT_EQ(report[QStringLiteral("Items")].toArray().size(), 29) << code;
       const QMap<QString, QStringList> cells = ByColumn(report);
@@ -150,12 +134,13 @@ TEST_F(GridFamilies, EveryModelsReportsDecodeFromTheServer) {
   // 94/2M of code 16 has cumulative ones whose differences are shown.
   for (int code : {6, 16}) {
     const TCliRun r = Cli(MeterArgs(First(code), QStringLiteral("report"), QStringLiteral("hour")));
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(r.Code, 0) << r.ErrText().toStdString();
     const QMap<QString, QStringList> cells = ByColumn(r.Json());
     ASSERT_EQ(cells.value(QStringLiteral("V1")).size(), 24) << code;
     for (const QString &v : cells.value(QStringLiteral("V1")))
-      if (v != QStringLiteral("---"))
+      if (v != QStringLiteral("---")) {
         EXPECT_LT(v.toDouble(), 10.0) << code << " " << v.toStdString();
+      }
     for (const QString &t : cells.value(QStringLiteral("t1")))
       EXPECT_TRUE(t == QStringLiteral("---") || t.section(u'.', 1).size() == 1) << t.toStdString();
   }
@@ -164,12 +149,12 @@ TEST_F(GridFamilies, EveryModelsReportsDecodeFromTheServer) {
 TEST_F(GridFamilies, AbnormalSituationsAndParameters) {
   // Логика's situations come with the server's header, Aswega's in fixed columns.
   const TCliRun logika = Cli(MeterArgs(First(8), QStringLiteral("errors"), QStringLiteral("day")));
-  ASSERT_EQ(logika.code, 0) << logika.err.toStdString();
+  ASSERT_EQ(logika.Code, 0) << logika.ErrText().toStdString();
   QJsonArray columns = logika.Json()[QStringLiteral("Columns")].toArray();
   ASSERT_EQ(columns.size(), 3);
   EXPECT_EQ(columns[2][QStringLiteral("Name")].toString(), QStringLiteral("Описание"));
   const TCliRun aswega = Cli(MeterArgs(First(14), QStringLiteral("errors"), QStringLiteral("day")));
-  ASSERT_EQ(aswega.code, 0) << aswega.err.toStdString();
+  ASSERT_EQ(aswega.Code, 0) << aswega.ErrText().toStdString();
   columns = aswega.Json()[QStringLiteral("Columns")].toArray();
   ASSERT_EQ(columns.size(), 3);
   EXPECT_EQ(columns[2][QStringLiteral("Name")].toString(), QStringLiteral("Текст ошибки"));
@@ -183,7 +168,7 @@ TEST_F(GridFamilies, AbnormalSituationsAndParameters) {
   for (const auto &m : models) {
     const TCliRun r = Cli({QStringLiteral("params"), QStringLiteral("--device"),
                            QString::number(First(m.code)[QStringLiteral("RID")].toInt())});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(r.Code, 0) << r.ErrText().toStdString();
     const QJsonArray rows = r.Json()[QStringLiteral("Params")].toArray();
     ASSERT_EQ(rows.size(), m.rows) << m.code;
     for (const QJsonValue &row : rows) {
@@ -194,7 +179,7 @@ TEST_F(GridFamilies, AbnormalSituationsAndParameters) {
   }
   const TCliRun none = Cli({QStringLiteral("params"), QStringLiteral("--device"),
                             QString::number(First(7)[QStringLiteral("RID")].toInt())});
-  ASSERT_EQ(none.code, 0) << none.err.toStdString();
+  ASSERT_EQ(none.Code, 0) << none.ErrText().toStdString();
   EXPECT_TRUE(none.Json()[QStringLiteral("Params")].toArray().isEmpty());
 }
 
@@ -251,11 +236,11 @@ TEST_F(GridFamilies, CliPrintsTheAswegaAndLogikaTemplates) {
     const QJsonObject meter = First(c.code, QString::fromUtf8(c.scheme));
     ASSERT_FALSE(meter.isEmpty()) << c.code << " of scheme " << c.scheme;
     const TCliRun report = Cli(MeterArgs(meter, QStringLiteral("report"), QStringLiteral("day")));
-    ASSERT_EQ(report.code, 0);
+    ASSERT_EQ(report.Code, 0);
     const QString value = ByColumn(report.Json()).value(QStringLiteral("Q")).value(3);
     const QString pdf = out.File(QStringLiteral("%1-%2.pdf").arg(c.code).arg(QString::fromUtf8(c.scheme)));
     const TCliRun r = Print(MeterArgs(meter, QStringLiteral("print"), QStringLiteral("day")) + QStringList{QStringLiteral("--pdf"), pdf});
-    ASSERT_EQ(r.code, 0) << c.code << " " << r.err.toStdString();
+    ASSERT_EQ(r.Code, 0) << c.code << " " << r.ErrText().toStdString();
     EXPECT_EQ(PdfPages(pdf), 1) << c.code;
     const QString text = PdfText(pdf);
     const std::string label = std::to_string(c.code) + "/" + c.scheme;
@@ -264,13 +249,14 @@ TEST_F(GridFamilies, CliPrintsTheAswegaAndLogikaTemplates) {
     EXPECT_TRUE(text.contains(QStringLiteral("01.02.2024")) && text.contains(QStringLiteral("29.02.2024"))) << label;
     EXPECT_TRUE(value == QStringLiteral("---") || text.contains(value)) << label << " " << value.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("заполняется программой"))) << label;
-    if (c.code == 14)
+    if (c.code == 14) {
       EXPECT_TRUE(text.contains(QStringLiteral("94/2"))) << "the type from the parameters";
+    }
   }
   // The СПТ943 has no template: refused with the reason.
   const TCliRun r = Cli(MeterArgs(First(18), QStringLiteral("print"), QStringLiteral("day")) +
                         QStringList{QStringLiteral("--pdf"), out.File(QStringLiteral("18.pdf"))});
-  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.Code, 0);
   EXPECT_FALSE(QFileInfo::exists(out.File(QStringLiteral("18.pdf"))));
 }
 

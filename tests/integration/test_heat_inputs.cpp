@@ -4,6 +4,7 @@
 // the real office with the channels the report does not show cut out.
 #include "core/FormatSettings.h"
 #include "print/Print.h"
+#include "support/Cli.h"
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
 #include "support/PrintSupport.h"
@@ -12,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -42,21 +42,16 @@ protected:
 
   // orvent-cli with the server's port; its exit code, output and errors.
   int Cli(const QStringList &args, QString &out, QString &err) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ORVENT_TEMPLATES_DIR"), QStringLiteral(ORVENT_SOURCE_DIR "/data/templates"));
-    env.insert(QStringLiteral("ORVENT_WORK_DIR"), FDir.File(QStringLiteral("work")));
     // orvent-cli keeps its office profile in the temporary folder: a private
     // one, so that prints of other programs on the machine do not meet it.
-    QDir().mkpath(FDir.File(QStringLiteral("tmp")));
-    env.insert(QStringLiteral("TMPDIR"), FDir.File(QStringLiteral("tmp")));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ORVENT_BIN_DIR "/tools/cli/orvent-cli"),
-            QStringList{QStringLiteral("--port"), QString::number(FServer->Port())} + args);
-    p.waitForFinished(180000);
-    out = QString::fromUtf8(p.readAllStandardOutput());
-    err = QString::fromUtf8(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    const TCliRun run = RunCli(args, TCliOptions().Port(FServer->Port())
+        .WorkDir(FDir.File(QStringLiteral("work")))
+        .TemplatesDir(QStringLiteral(ORVENT_SOURCE_DIR "/data/templates"))
+        .TempDir(FDir.File(QStringLiteral("tmp")))
+        .TimeoutMs(180000));
+    out = run.OutText();
+    err = run.ErrText();
+    return run.Code;
   }
   QJsonDocument CliJson(const QStringList &args) {
     QString out, err;

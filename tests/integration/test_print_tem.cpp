@@ -10,6 +10,7 @@
 #include "print/LibreOfficeEngine.h"
 #include "print/Print.h"
 #include "print/PrintTem.h"
+#include "support/Cli.h"
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
 #include "support/PrintSupport.h"
@@ -22,7 +23,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -244,17 +244,12 @@ TEST_F(PrintTem, WithoutItsTemplateTheOperatorIsToldWhichFileAndTheNextPrintWork
 // ---- orvent-cli ----
 
 int RunCli(const QStringList &args, QString &out, QString &err) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("ORVENT_TEMPLATES_DIR"), W().Templates);
-  env.insert(QStringLiteral("ORVENT_WORK_DIR"), W().Session->dir.Path() + QStringLiteral("cli"));
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(ORVENT_BIN_DIR "/tools/cli/orvent-cli"),
-          QStringList{QStringLiteral("--port"), QString::number(W().Server->Port())} + args);
-  p.waitForFinished(120000);
-  out = QString::fromUtf8(p.readAllStandardOutput());
-  err = QString::fromUtf8(p.readAllStandardError());
-  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  const TCliRun run = RunCli(args, TCliOptions().Port(W().Server->Port())
+      .WorkDir(W().Session->dir.Path() + QStringLiteral("cli"))
+      .TemplatesDir(W().Templates));
+  out = run.OutText();
+  err = run.ErrText();
+  return run.Code;
 }
 
 TEST_F(PrintTem, CliReportsErrorsParametersAndPrintsEveryModel) {
@@ -300,8 +295,9 @@ TEST_F(PrintTem, CliReportsErrorsParametersAndPrintsEveryModel) {
     const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains(d->Serial));
     // "--volume" answers the hot-water question with Yes.
-    if (m.code == 2)
+    if (m.code == 2) {
       EXPECT_TRUE(text.contains(QStringLiteral("V2, объем"))) << text.toStdString();
+    }
   }
   // An hourly print carries the day; a monthly one has no template.
   TDevice *d = nullptr;

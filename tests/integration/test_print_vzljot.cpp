@@ -12,6 +12,7 @@
 #include "print/PrintVzljot.h"
 #include "proto/ParseClient.h"
 #include "proto/Proto.h"
+#include "support/Cli.h"
 #include "support/DemoServer.h"
 #include "support/PrintSupport.h"
 #include "support/TestSupport.h"
@@ -387,16 +388,11 @@ TEST_F(PrintVzljot, CliPrintsToPdfAndReportsErrors) {
   TDevice *d = W().Find(22);
   ASSERT_NE(d, nullptr);
   auto run = [&](const QStringList &args, QString &out, QString &err) {
-    QProcess p;
-    QStringList all = {QStringLiteral("--port"), QString::number(W().Server->Port()), QStringLiteral("print")};
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ORVENT_TEMPLATES_DIR"), W().Templates);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ORVENT_BIN_DIR "/tools/cli/orvent-cli"), all + args);
-    p.waitForFinished(120000);
-    out = QString::fromUtf8(p.readAllStandardOutput());
-    err = QString::fromUtf8(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    const TCliRun run = RunCli(QStringList{QStringLiteral("print")} + args,
+                               TCliOptions().Port(W().Server->Port()).TemplatesDir(W().Templates));
+    out = run.OutText();
+    err = run.ErrText();
+    return run.Code;
   };
   const QString pdf = FOut.File(QStringLiteral("cli.pdf"));
   QString out, err;

@@ -5,6 +5,7 @@
 #include "controller/FormDriverContract.h"
 #include "core/FormatSettings.h"
 #include "driver/DriverClient.h"
+#include "support/Cli.h"
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
 #include "support/QtApp.h"
@@ -15,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -59,15 +59,10 @@ struct TRecords : ::testing::Test {
     return nullptr;
   }
   int Cli(const QStringList &args, QByteArray &out) {
-    QProcess p;
-    p.start(QStringLiteral(ORVENT_BIN_DIR "/tools/cli/orvent-cli"),
-            QStringList{"--host", "127.0.0.1", "--port", QString::number(server->Port()), "--login", "demo",
-                        "--password", "demo"} +
-                args);
-    if (!p.waitForFinished(30000))
-      return -1;
-    out = p.readAllStandardOutput() + p.readAllStandardError();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    const TCliRun run = RunCli(QStringList{"--host", "127.0.0.1", "--login", "demo", "--password", "demo"} + args,
+                               TCliOptions().Port(server->Port()).TimeoutMs(30000));
+    out = run.Out + run.Err;
+    return run.Code;
   }
 };
 

@@ -8,6 +8,7 @@
 #include "proto/ParseClient.h"
 #include "proto/Proto.h"
 #include "support/Answers.h"
+#include "support/Cli.h"
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
 #include "support/Peers.h"
@@ -16,7 +17,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -315,13 +315,10 @@ struct TDemo : ::testing::Test {
 
 // orvent-cli's exit code, with what it printed.
 int RunCli(const QStringList &args, QByteArray &out, QByteArray &err) {
-  QProcess p;
-  p.start(QStringLiteral(ORVENT_BIN_DIR "/tools/cli/orvent-cli"), args);
-  if (!p.waitForFinished(30000))
-    return -1;
-  out = p.readAllStandardOutput();
-  err = p.readAllStandardError();
-  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  const TCliRun run = RunCli(args, TCliOptions().TimeoutMs(30000));
+  out = run.Out;
+  err = run.Err;
+  return run.Code;
 }
 
 int Column(const TReport &r, const QString &name) {

@@ -4,6 +4,7 @@
 #include "core/FormatSettings.h"
 #include "driver/DriverClient.h"
 #include "print/Print.h"
+#include "support/Cli.h"
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
 #include "support/PrintSupport.h"
@@ -12,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,17 +85,12 @@ int RunCli(const QStringList &args, QByteArray &out, QByteArray &err) {
   // The office of a print keeps its profile under the temporary folder:
   // one of the test's own.
   static TTempDir temp;
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("TMPDIR"), temp.Path());
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(ORVENT_BIN_DIR "/tools/cli/orvent-cli"),
-          QStringList{QStringLiteral("--port"), QString::number(TWorld::Get().server.Port())} + args);
-  if (!p.waitForFinished(60000))
-    return -1;
-  out = p.readAllStandardOutput();
-  err = p.readAllStandardError();
-  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  const TCliRun run = RunCli(args, TCliOptions().Port(TWorld::Get().server.Port())
+      .TempDir(temp.Path())
+      .TimeoutMs(60000));
+  out = run.Out;
+  err = run.Err;
+  return run.Code;
 }
 
 QString Rids(const std::vector<TDevice *> &meters) {
@@ -191,8 +186,9 @@ TEST(Summary, TheServerKnowsTheGroupAndKeepsChannelRowsApart) {
     ASSERT_EQ(row.Count(), 3);
     EXPECT_EQ(row.Status, rdsNormal);
     // What was consumed is the end reading less the start reading.
-    if (!row.Strings.contains(QStringLiteral("---")))
+    if (!row.Strings.contains(QStringLiteral("---"))) {
       EXPECT_NEAR(row.Strings[2].toDouble(), row.Strings[1].toDouble() - row.Strings[0].toDouble(), 0.011);
+    }
   }
 
   // Meters of the wrong kind, or unknown ones, are refused.
@@ -282,10 +278,12 @@ TEST(Summary, PrintsEachTemplateToPdf) {
         << err.toStdString();
     const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains(QString::fromUtf8(c.title))) << text.toStdString();
-    if (QLatin1String(c.name) == QLatin1String("heat"))
+    if (QLatin1String(c.name) == QLatin1String("heat")) {
       EXPECT_TRUE(text.contains(QStringLiteral("Водоснабжение"))) << text.toStdString();
-    if (QLatin1String(c.name) == QLatin1String("el"))
+    }
+    if (QLatin1String(c.name) == QLatin1String("el")) {
       EXPECT_TRUE(text.contains(QStringLiteral("08:00 01.03.24"))) << text.toStdString();
+    }
   }
   // Without a file there is no print.
   QByteArray out, err;

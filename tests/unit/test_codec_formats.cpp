@@ -59,8 +59,9 @@ TEST(Formats, ParsingDatesAndNumbers) {
   for (const Case &c : cases) {
     double v = -1;
     EXPECT_EQ(TryStrToDateTime(QString::fromUtf8(c.text), v), c.ok) << c.text;
-    if (c.ok)
+    if (c.ok) {
       EXPECT_TRUE(SameSecond(v, c.value)) << c.text;
+    }
   }
   double d = 0;
   EXPECT_FALSE(TryStrToDate(QStringLiteral("15.12.2026 10:00:00"), d));

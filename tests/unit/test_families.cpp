@@ -100,8 +100,9 @@ TEST_P(FamilyFixture, DecodesToTheExpectedGrid) {
   system.Name = f.SystemName;
   system._Type = f.SystemType;
   const quint8 number = decoder->GetSystemNumber(&system, prefix);
-  if (f.Number)
+  if (f.Number) {
     EXPECT_EQ(number, *f.Number) << "the number of system \"" << f.SystemName.toStdString() << "\"";
+  }
   TReport report;
   report.Device = &device;
   report._Type = f.Type;

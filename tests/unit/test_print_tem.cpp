@@ -114,8 +114,9 @@ TEST(TemLayout, TemplateByKindReportTypeAndTheVolumeQuestion) {
     const bool hotWater = QString::fromUtf8(c.kind).contains(QStringLiteral("ГВС"));
     EXPECT_EQ(answers.Asked, hotWater ? QStringList{TTEMPriborPrint::VolumeQuestion()} : QStringList()) << c.kind;
     // Every name of the table is a template we ship.
-    if (!name.isEmpty())
+    if (!name.isEmpty()) {
       EXPECT_FALSE(ResolveTemplate(QStringLiteral(ORVENT_SOURCE_DIR "/data/templates"), name).isEmpty()) << c.name;
+    }
   }
   EXPECT_EQ(TTEMPriborPrint::VolumeQuestion(),
             QStringLiteral("Вы хотите распечатать отчет с показателем объема \"V\" вместо массы \"M\"?"));

@@ -38,8 +38,9 @@ TEST(ReportRules, RowMomentReadsDateTimesDatesAndMonths) {
     SCOPED_TRACE(c.text);
     double days = -1;
     ASSERT_EQ(RowMoment(QString::fromUtf8(c.text), days), c.ok);
-    if (c.ok)
+    if (c.ok) {
       EXPECT_EQ(llround(days * 86400), llround(DateTimeToDays(c.moment) * 86400));
+    }
   }
 }
 
