@@ -9,6 +9,7 @@
 #include "ui/ImageButton.h"
 #include "ui/Main.h"
 #include "ui/MainEntries.h"
+#include "ui/ReportPeriod.h"
 #include "ui/ReportViewAdapters.h"
 #include "ui/TerminalTreePanel.h"
 #include "ui/TreeView.h"
@@ -165,31 +166,15 @@ void TfrmGeneralReport::BuildRight(QWidget *panel) {
   systems->addStretch(1);
   options->addLayout(systems);
 
-  RGTypeReports = new QGroupBox(QStringLiteral("Тип отчета"), panel);
-  RGTypeReports->setObjectName(QStringLiteral("RGTypeReports"));
-  auto *types = new QGridLayout(RGTypeReports);
-  FTypeButtons = new QButtonGroup(RGTypeReports);
-  const QStringList typeNames = {QStringLiteral("Часовой"), QStringLiteral("Суточный"), QStringLiteral("Месячный"),
-                                 QStringLiteral("Произвольный")};
-  for (int i = 0; i < typeNames.size(); ++i) {
-    auto *radio = new QRadioButton(typeNames[i], RGTypeReports);
-    radio->setObjectName(QStringLiteral("RGTypeReports_%1").arg(i));
-    FTypeButtons->addButton(radio, i);
-    types->addWidget(radio, i / 2, i % 2);
-  }
+  FPeriod = std::make_unique<TReportPeriod>(panel, true);
+  RGTypeReports = FPeriod->RGTypeReports;
+  LUpDate = FPeriod->LUpDate;
+  LDownDate = FPeriod->LDownDate;
+  DTPUp = FPeriod->DTPUp;
+  DTPDown = FPeriod->DTPDown;
   options->addWidget(RGTypeReports);
 
   auto *dates = new QGridLayout;
-  LUpDate = new QLabel(panel);
-  LUpDate->setObjectName(QStringLiteral("LUpDate"));
-  LDownDate = new QLabel(panel);
-  LDownDate->setObjectName(QStringLiteral("LDownDate"));
-  DTPUp = new QDateTimeEdit(QDateTime::currentDateTime(), panel);
-  DTPUp->setObjectName(QStringLiteral("DTPUp"));
-  DTPUp->setCalendarPopup(true);
-  DTPDown = new QDateTimeEdit(QDateTime::currentDateTime(), panel);
-  DTPDown->setObjectName(QStringLiteral("DTPDown"));
-  DTPDown->setCalendarPopup(true);
   Label1 = new QLabel(QStringLiteral("Дата начала показаний:"), panel);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label2 = new QLabel(QStringLiteral("Дата конца показаний:"), panel);
@@ -200,18 +185,12 @@ void TfrmGeneralReport::BuildRight(QWidget *panel) {
   dtpDownTime = new QTimeEdit(QTime(0, 0), panel);
   dtpDownTime->setObjectName(QStringLiteral("dtpDownTime"));
   dtpDownTime->setDisplayFormat(QStringLiteral("HH:mm"));
-  for (QWidget *w : {static_cast<QWidget *>(LUpDate), static_cast<QWidget *>(LDownDate),
-                     static_cast<QWidget *>(DTPUp), static_cast<QWidget *>(DTPDown), static_cast<QWidget *>(Label1),
-                     static_cast<QWidget *>(Label2), static_cast<QWidget *>(dtpUpTime),
-                     static_cast<QWidget *>(dtpDownTime)})
+  for (QWidget *w : std::initializer_list<QWidget *>{Label1, Label2, dtpUpTime, dtpDownTime})
     w->hide();
   dates->addWidget(Label1, 0, 0);
-  dates->addWidget(LUpDate, 0, 1);
-  dates->addWidget(DTPUp, 0, 2);
+  FPeriod->AddPickers(dates, 0, 1);
   dates->addWidget(dtpUpTime, 0, 3);
   dates->addWidget(Label2, 1, 0);
-  dates->addWidget(LDownDate, 1, 1);
-  dates->addWidget(DTPDown, 1, 2);
   dates->addWidget(dtpDownTime, 1, 3);
   options->addSpacing(8);
   options->addLayout(dates);
@@ -240,13 +219,9 @@ void TfrmGeneralReport::BuildRight(QWidget *panel) {
   LVReports->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"));
   column->addWidget(LVReports, 1);
 
-  FUp = std::make_unique<TDateTimePickerView>(DTPUp);
-  FDown = std::make_unique<TDateTimePickerView>(DTPDown);
-  FLabelUp = std::make_unique<TLabelView>(LUpDate);
-  FLabelDown = std::make_unique<TLabelView>(LDownDate);
 
   connect(cbbSystems, &QComboBox::currentIndexChanged, this, [this] { ChangeReportOptions(cbbSystems); });
-  connect(FTypeButtons, &QButtonGroup::idClicked, this, [this] { ChangeReportOptions(RGTypeReports); });
+  connect(FPeriod->TypeButtons, &QButtonGroup::idClicked, this, [this] { ChangeReportOptions(RGTypeReports); });
   connect(DTPUp, &QDateTimeEdit::dateTimeChanged, this, [this] { ChangeReportOptions(DTPUp); });
   connect(DTPDown, &QDateTimeEdit::dateTimeChanged, this, [this] { ChangeReportOptions(DTPDown); });
   connect(dtpUpTime, &QTimeEdit::timeChanged, this, [this] { ChangeReportOptions(dtpUpTime); });
@@ -259,12 +234,9 @@ TTreeShowMeterFilter TfrmGeneralReport::Kind() const {
   return static_cast<TTreeShowMeterFilter>(cbbTreeMeterFilter->currentData().toInt());
 }
 
-int TfrmGeneralReport::ReportTypeIndex() const { return FTypeButtons->checkedId(); }
+int TfrmGeneralReport::ReportTypeIndex() const { return FPeriod->TypeIndex(); }
 
-void TfrmGeneralReport::SetReportTypeIndex(int index) {
-  if (QAbstractButton *button = FTypeButtons->button(index))
-    button->setChecked(true);
-}
+void TfrmGeneralReport::SetReportTypeIndex(int index) { FPeriod->SetTypeIndex(index); }
 
 void TfrmGeneralReport::FormActivate() {
   SetReportTypeIndex(rtDaily);
@@ -318,25 +290,16 @@ void TfrmGeneralReport::cbbTreeFilterChange() {
   if (times) {
     SetReportTypeIndex(rtAny);
     ChangeReportOptions(RGTypeReports);
-    const double up = TFormDriverGeneralReport::StartForTimedKinds(FUp->Value(), FDown->Value());
-    if (up != FUp->Value())
-      FUp->SetValue(up);
+    const double up = TFormDriverGeneralReport::StartForTimedKinds(FPeriod->Up()->Value(), FPeriod->Down()->Value());
+    if (up != FPeriod->Up()->Value())
+      FPeriod->Up()->SetValue(up);
   }
   ShowTimes(times);
 }
 
 void TfrmGeneralReport::ChangeReportOptions(QObject *sender) {
   FLogic.MarkStale();
-  if (sender == RGTypeReports) {
-    const int type = ReportTypeIndex();
-    if (type >= 0)
-      FormDriver()->UpdataDateTime(static_cast<TReportType>(type), FUp.get(), FDown.get(), FLabelUp.get(),
-                                   FLabelDown.get());
-  } else if (sender == DTPUp) {
-    FormDriver()->OnDateTimePickerChange(FUp.get());
-  } else if (sender == DTPDown) {
-    FormDriver()->OnDateTimePickerChange(FDown.get());
-  }
+  FPeriod->Changed(FormDriver(), sender);
 }
 
 void TfrmGeneralReport::ClearReportList() {
@@ -389,8 +352,8 @@ void TfrmGeneralReport::IBShowReportClick() {
   TBusyGuard busy = Busy();
   ClearReportList();
   const TTreeShowMeterFilter kind = Kind();
-  const double from = TFormDriverGeneralReport::Moment(FUp->Value(), QTime(0, 0).msecsTo(dtpUpTime->time()) / 86400000.0);
-  const double to = TFormDriverGeneralReport::Moment(FDown->Value(), QTime(0, 0).msecsTo(dtpDownTime->time()) / 86400000.0);
+  const double from = TFormDriverGeneralReport::Moment(FPeriod->Up()->Value(), QTime(0, 0).msecsTo(dtpUpTime->time()) / 86400000.0);
+  const double to = TFormDriverGeneralReport::Moment(FPeriod->Down()->Value(), QTime(0, 0).msecsTo(dtpDownTime->time()) / 86400000.0);
   const int type = ReportTypeIndex();
   bool ok = FLogic.Fetch(CheckedNodes(), kind, static_cast<TReportType>(type < 0 ? rtDaily : type),
                          cbbSystems->currentText(), from, to);

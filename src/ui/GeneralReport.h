@@ -19,9 +19,8 @@ class QSplitter;
 class QTimeEdit;
 class QToolButton;
 class QTreeWidget;
-class TDateTimePickerView;
 class TImageButton;
-class TLabelView;
+class TReportPeriod;
 class TTerminalTreePanel;
 struct TReportListView;
 
@@ -75,8 +74,8 @@ private:
   QToolButton *btnCheckAll = nullptr;
   QLabel *LSystems = nullptr;
   QComboBox *cbbSystems = nullptr;
+  std::unique_ptr<TReportPeriod> FPeriod;
   QGroupBox *RGTypeReports = nullptr;
-  QButtonGroup *FTypeButtons = nullptr;
   QLabel *LUpDate = nullptr;
   QLabel *LDownDate = nullptr;
   QDateTimeEdit *DTPUp = nullptr;
@@ -88,9 +87,4 @@ private:
   TImageButton *IBShowReport = nullptr;
   TImageButton *IBExport = nullptr;
   QTreeWidget *LVReports = nullptr;
-
-  std::unique_ptr<TDateTimePickerView> FUp;
-  std::unique_ptr<TDateTimePickerView> FDown;
-  std::unique_ptr<TLabelView> FLabelUp;
-  std::unique_ptr<TLabelView> FLabelDown;
 };

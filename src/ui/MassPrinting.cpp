@@ -9,6 +9,7 @@
 #include "ui/ImageButton.h"
 #include "ui/Main.h"
 #include "ui/MainEntries.h"
+#include "ui/ReportPeriod.h"
 #include "ui/ReportViewAdapters.h"
 #include "ui/TerminalTreePanel.h"
 
@@ -88,37 +89,13 @@ TfrmMassPrinting::TfrmMassPrinting(QWidget *owner, TFormDriverClient *formDriver
   systems->addStretch();
   options->addLayout(systems);
 
-  RGTypeReports = new QGroupBox(QStringLiteral("Тип отчета"), PReport);
-  RGTypeReports->setObjectName(QStringLiteral("RGTypeReports"));
-  auto *types = new QGridLayout(RGTypeReports);
-  FTypeButtons = new QButtonGroup(RGTypeReports);
-  const QStringList typeNames = {QStringLiteral("Часовой"), QStringLiteral("Суточный"), QStringLiteral("Месячный"),
-                                 QStringLiteral("Произвольный")};
-  for (int i = 0; i < typeNames.size(); ++i) {
-    auto *radio = new QRadioButton(typeNames[i], RGTypeReports);
-    radio->setObjectName(QStringLiteral("RGTypeReports_%1").arg(i));
-    FTypeButtons->addButton(radio, i);
-    types->addWidget(radio, i % 2, i / 2);
-  }
+  FPeriod = std::make_unique<TReportPeriod>(PReport);
+  RGTypeReports = FPeriod->RGTypeReports;
+  DTPUp = FPeriod->DTPUp;
+  DTPDown = FPeriod->DTPDown;
   options->addWidget(RGTypeReports);
-
   auto *dates = new QGridLayout;
-  LUpDate = new QLabel(PReport);
-  LUpDate->setObjectName(QStringLiteral("LUpDate"));
-  LDownDate = new QLabel(PReport);
-  LDownDate->setObjectName(QStringLiteral("LDownDate"));
-  DTPUp = new QDateTimeEdit(QDateTime::currentDateTime(), PReport);
-  DTPUp->setObjectName(QStringLiteral("DTPUp"));
-  DTPUp->setCalendarPopup(true);
-  DTPDown = new QDateTimeEdit(QDateTime::currentDateTime(), PReport);
-  DTPDown->setObjectName(QStringLiteral("DTPDown"));
-  DTPDown->setCalendarPopup(true);
-  for (QWidget *w : std::initializer_list<QWidget *>{LUpDate, LDownDate, DTPUp, DTPDown})
-    w->hide();
-  dates->addWidget(LUpDate, 0, 0);
-  dates->addWidget(DTPUp, 0, 1);
-  dates->addWidget(LDownDate, 1, 0);
-  dates->addWidget(DTPDown, 1, 1);
+  FPeriod->AddPickers(dates, 0, 0);
   options->addLayout(dates);
   options->addStretch();
   right->addLayout(options);
@@ -190,14 +167,9 @@ TfrmMassPrinting::TfrmMassPrinting(QWidget *owner, TFormDriverClient *formDriver
     AddLayoutPanel(splLeft, PLeft, &o->Forms().frmMassPrinting.LeftPanel.Width, kReportPanelMinWidth + 50);
   }
 
-  FUp = std::make_unique<TDateTimePickerView>(DTPUp);
-  FDown = std::make_unique<TDateTimePickerView>(DTPDown);
-  FLabelUp = std::make_unique<TLabelView>(LUpDate);
-  FLabelDown = std::make_unique<TLabelView>(LDownDate);
-
   connect(FTreePanel, &TTerminalTreePanel::DisplayModeChanged, this, [this] { FTreePanel->Reload(false); });
   connect(cbbSystems, &QComboBox::currentIndexChanged, this, [this] { ReportOptionsChanged(cbbSystems); });
-  connect(FTypeButtons, &QButtonGroup::idClicked, this, [this] { ReportOptionsChanged(RGTypeReports); });
+  connect(FPeriod->TypeButtons, &QButtonGroup::idClicked, this, [this] { ReportOptionsChanged(RGTypeReports); });
   connect(DTPUp, &QDateTimeEdit::dateTimeChanged, this, [this] { ReportOptionsChanged(DTPUp); });
   connect(DTPDown, &QDateTimeEdit::dateTimeChanged, this, [this] { ReportOptionsChanged(DTPDown); });
   connect(btnFolder, &QPushButton::clicked, this, [this] {
@@ -218,8 +190,7 @@ void TfrmMassPrinting::FormActivate() {
   // The run points into the tree's lists: they are not reloaded under it.
   if (FRun && FRun->Running())
     return;
-  if (QAbstractButton *daily = FTypeButtons->button(rtDaily))
-    daily->setChecked(true);
+  FPeriod->SetTypeIndex(rtDaily);
   ReportOptionsChanged(RGTypeReports);
   FChangeReportOptions = false;
   if (!FTreePanel->Reload(true) && !FTreePanel->LastError().isEmpty())
@@ -228,18 +199,7 @@ void TfrmMassPrinting::FormActivate() {
 
 void TfrmMassPrinting::ReportOptionsChanged(QObject *sender) {
   FChangeReportOptions = true;
-  TFormDriverClient *driver = FormDriver();
-  if (!driver)
-    return;
-  if (sender == RGTypeReports) {
-    const int type = FTypeButtons->checkedId();
-    if (type >= 0)
-      driver->UpdataDateTime(static_cast<TReportType>(type), FUp.get(), FDown.get(), FLabelUp.get(), FLabelDown.get());
-  } else if (sender == DTPUp) {
-    driver->OnDateTimePickerChange(FUp.get());
-  } else if (sender == DTPDown) {
-    driver->OnDateTimePickerChange(FDown.get());
-  }
+  FPeriod->Changed(FormDriver(), sender);
 }
 
 std::vector<TTickedNode> TfrmMassPrinting::Ticked() const {
@@ -271,7 +231,7 @@ bool TfrmMassPrinting::IBExportClick() {
   choice.SystemText = cbbSystems->currentText();
   choice.SystemIndex = cbbSystems->currentIndex();
   choice.SystemLabel = LSystems->text();
-  choice.Type = static_cast<TReportType>(std::max(FTypeButtons->checkedId(), 0));
+  choice.Type = static_cast<TReportType>(std::max(FPeriod->TypeIndex(), 0));
   choice.Up = DateTimeToDays(DTPUp->dateTime());
   choice.Down = DateTimeToDays(DTPDown->dateTime());
   choice.ToFiles = rbFiles->isChecked();

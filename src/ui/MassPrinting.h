@@ -18,9 +18,8 @@ class QPushButton;
 class QRadioButton;
 class QTreeWidget;
 class TComboBoxView;
-class TDateTimePickerView;
 class TImageButton;
-class TLabelView;
+class TReportPeriod;
 class TTerminalTreePanel;
 
 class TfrmMassPrinting : public TCoreForm {
@@ -68,10 +67,8 @@ private:
   QWidget *PReport = nullptr;
   QLabel *LSystems = nullptr;
   QComboBox *cbbSystems = nullptr;
+  std::unique_ptr<TReportPeriod> FPeriod;
   QGroupBox *RGTypeReports = nullptr;
-  QButtonGroup *FTypeButtons = nullptr;
-  QLabel *LUpDate = nullptr;
-  QLabel *LDownDate = nullptr;
   QDateTimeEdit *DTPUp = nullptr;
   QDateTimeEdit *DTPDown = nullptr;
   QRadioButton *rbPrinter = nullptr;
@@ -85,8 +82,4 @@ private:
   QLabel *lblPrintProcess = nullptr;
   QPushButton *btnPause = nullptr;
   QPushButton *btnCancel = nullptr;
-  std::unique_ptr<TDateTimePickerView> FUp;
-  std::unique_ptr<TDateTimePickerView> FDown;
-  std::unique_ptr<TLabelView> FLabelUp;
-  std::unique_ptr<TLabelView> FLabelDown;
 };

@@ -9,6 +9,7 @@
 #include "ui/ImageButton.h"
 #include "ui/NamedMenus.h"
 #include "ui/ReportList.h"
+#include "ui/ReportPeriod.h"
 #include "ui/ReportViewAdapters.h"
 
 #include <QButtonGroup>
@@ -63,38 +64,16 @@ TReportPage::TReportPage(QWidget *parent, TFormDriverClient *formDriver, TBusySt
   page->addLayout(first);
 
   auto *second = new QHBoxLayout;
-  RGTypeReports = new QGroupBox(QStringLiteral("Тип отчета"), this);
-  RGTypeReports->setObjectName(QStringLiteral("RGTypeReports"));
-  auto *types = new QGridLayout(RGTypeReports);
-  types->setContentsMargins(6, 2, 6, 2);
-  FTypeButtons = new QButtonGroup(RGTypeReports);
-  const QStringList typeNames = {QStringLiteral("Часовой"), QStringLiteral("Суточный"), QStringLiteral("Месячный"),
-                                 QStringLiteral("Произвольный")};
-  for (int i = 0; i < typeNames.size(); ++i) {
-    auto *radio = new QRadioButton(typeNames[i], RGTypeReports);
-    radio->setObjectName(QStringLiteral("RGTypeReports_%1").arg(i));
-    FTypeButtons->addButton(radio, i);
-    types->addWidget(radio, i % 2, i / 2);
-  }
+  FPeriod = std::make_unique<TReportPeriod>(this);
+  RGTypeReports = FPeriod->RGTypeReports;
+  RGTypeReports->layout()->setContentsMargins(6, 2, 6, 2);
+  LUpDate = FPeriod->LUpDate;
+  LDownDate = FPeriod->LDownDate;
+  DTPUp = FPeriod->DTPUp;
+  DTPDown = FPeriod->DTPDown;
   second->addWidget(RGTypeReports);
   auto *dates = new QGridLayout;
-  LUpDate = new QLabel(this);
-  LUpDate->setObjectName(QStringLiteral("LUpDate"));
-  LDownDate = new QLabel(this);
-  LDownDate->setObjectName(QStringLiteral("LDownDate"));
-  DTPUp = new QDateTimeEdit(QDateTime::currentDateTime(), this);
-  DTPUp->setObjectName(QStringLiteral("DTPUp"));
-  DTPUp->setCalendarPopup(true);
-  DTPDown = new QDateTimeEdit(QDateTime::currentDateTime(), this);
-  DTPDown->setObjectName(QStringLiteral("DTPDown"));
-  DTPDown->setCalendarPopup(true);
-  for (QWidget *w : {static_cast<QWidget *>(LUpDate), static_cast<QWidget *>(LDownDate),
-                     static_cast<QWidget *>(DTPUp), static_cast<QWidget *>(DTPDown)})
-    w->hide();
-  dates->addWidget(LUpDate, 0, 0);
-  dates->addWidget(DTPUp, 0, 1);
-  dates->addWidget(LDownDate, 1, 0);
-  dates->addWidget(DTPDown, 1, 1);
+  FPeriod->AddPickers(dates, 0, 0);
   second->addSpacing(8);
   second->addLayout(dates);
   second->addStretch(1);
@@ -137,17 +116,13 @@ TReportPage::TReportPage(QWidget *parent, TFormDriverClient *formDriver, TBusySt
   pmReportColumns = menu("pmReportColumns");
 
   FSystems = std::make_unique<TComboBoxView>(cbbSystems);
-  FUp = std::make_unique<TDateTimePickerView>(DTPUp);
-  FDown = std::make_unique<TDateTimePickerView>(DTPDown);
-  FLabelUp = std::make_unique<TLabelView>(LUpDate);
-  FLabelDown = std::make_unique<TLabelView>(LDownDate);
   FColumns = std::make_unique<TPopupMenuView>(pmReportColumns);
   LVReports->SetRedRule([this](int item) { return FFormDriver && FFormDriver->IsReportItemRed(item); });
 
   connect(cbbSystems, &QComboBox::currentIndexChanged, this, [this] { ReportOptionsChanged(cbbSystems); });
   connect(DTPUp, &QDateTimeEdit::dateTimeChanged, this, [this] { ReportOptionsChanged(DTPUp); });
   connect(DTPDown, &QDateTimeEdit::dateTimeChanged, this, [this] { ReportOptionsChanged(DTPDown); });
-  connect(FTypeButtons, &QButtonGroup::idClicked, this, &TReportPage::RGTypeReportsClick);
+  connect(FPeriod->TypeButtons, &QButtonGroup::idClicked, this, &TReportPage::RGTypeReportsClick);
   connect(ChBErrors, &QCheckBox::clicked, this, &TReportPage::ChBErrorsClick);
   connect(chbErrorsEx, &QCheckBox::clicked, this, &TReportPage::chbErrorsExClick);
   connect(IBShowReport, &TImageButton::clicked, this, &TReportPage::IBShowReportClick);
@@ -188,12 +163,9 @@ bool TReportPage::eventFilter(QObject *watched, QEvent *event) {
   return QWidget::eventFilter(watched, event);
 }
 
-int TReportPage::ReportTypeIndex() const { return FTypeButtons->checkedId(); }
+int TReportPage::ReportTypeIndex() const { return FPeriod->TypeIndex(); }
 
-void TReportPage::SetReportTypeIndex(int index) {
-  if (QAbstractButton *button = FTypeButtons->button(index))
-    button->setChecked(true);
-}
+void TReportPage::SetReportTypeIndex(int index) { FPeriod->SetTypeIndex(index); }
 
 void TReportPage::ClearReportList() { LVReports->Clear(); }
 
@@ -226,16 +198,7 @@ void TReportPage::ShowReportControls() {
 
 void TReportPage::ReportOptionsChanged(QObject *sender) {
   FChangeReportOptions = true;
-  if (sender == RGTypeReports) {
-    const int type = ReportTypeIndex();
-    if (type >= 0)
-      FFormDriver->UpdataDateTime(static_cast<TReportType>(type), FUp.get(), FDown.get(), FLabelUp.get(),
-                                  FLabelDown.get());
-  } else if (sender == DTPUp) {
-    FFormDriver->OnDateTimePickerChange(FUp.get());
-  } else if (sender == DTPDown) {
-    FFormDriver->OnDateTimePickerChange(FDown.get());
-  }
+  FPeriod->Changed(FFormDriver, sender);
 }
 
 void TReportPage::RGTypeReportsClick() { ReportOptionsChanged(RGTypeReports); }

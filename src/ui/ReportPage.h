@@ -27,6 +27,7 @@ class TImageButton;
 class TLabelView;
 class TPopupMenuView;
 class TReportList;
+class TReportPeriod;
 struct TDevice;
 
 class TReportPage : public QWidget {
@@ -97,8 +98,8 @@ private:
   QComboBox *cbbSystems = nullptr;
   QCheckBox *ChBErrors = nullptr;
   QCheckBox *chbErrorsEx = nullptr;
+  std::unique_ptr<TReportPeriod> FPeriod;
   QGroupBox *RGTypeReports = nullptr;
-  QButtonGroup *FTypeButtons = nullptr;
   QLabel *LUpDate = nullptr;
   QLabel *LDownDate = nullptr;
   QDateTimeEdit *DTPUp = nullptr;
@@ -116,9 +117,5 @@ private:
   QAction *mniPrintOptions = nullptr;
 
   std::unique_ptr<TComboBoxView> FSystems;
-  std::unique_ptr<TDateTimePickerView> FUp;
-  std::unique_ptr<TDateTimePickerView> FDown;
-  std::unique_ptr<TLabelView> FLabelUp;
-  std::unique_ptr<TLabelView> FLabelDown;
   std::unique_ptr<TPopupMenuView> FColumns;
 };

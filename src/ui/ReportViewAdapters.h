@@ -3,6 +3,7 @@
 // a guarded pointer: once its widget is gone, calls do nothing.
 #include "controller/ReportViews.h"
 
+#include <QMenu>
 #include <QPointer>
 
 #include <memory>
@@ -10,7 +11,6 @@
 class QComboBox;
 class QDateTimeEdit;
 class QLabel;
-class QMenu;
 
 class TComboBoxView : public IComboBox {
 public:
