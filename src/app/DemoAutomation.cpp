@@ -13,8 +13,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
-#include <QDir>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -72,14 +72,13 @@ QList<TShot> ShotList() {
       continue;
     }
     TShot shot{parts[0], QDir(ShotsDir()).filePath(parts[1] + QStringLiteral(".png"))};
-    bool ok = parts.size() > 2;
-    if (ok)
+    bool ok = true;
+    if (parts.size() > 2)
       shot.DelayMs = parts[2].toInt(&ok);
-    if (parts.size() > 2 && (!ok || shot.DelayMs < 0)) {
+    if (ok && shot.DelayMs >= 0)
+      shots << shot;
+    else
       Say(QStringLiteral("пропущен неверный пункт списка снимков: %1").arg(item));
-      continue;
-    }
-    shots << shot;
   }
   return shots;
 }
