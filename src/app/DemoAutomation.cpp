@@ -3,16 +3,26 @@
 #include "category/UIARMfrmMain.h"
 #include "controller/FormDriver.h"
 #include "core/Models.h"
+#include "map/MapController.h"
 #include "ui/Main.h"
+#include "ui/MainEntries.h"
+#include "ui/Map.h"
 #include "ui/Updates.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace demo {
 
@@ -22,19 +32,77 @@ namespace {
 // network and its report fills the page.
 const QString kDemoFamily = QStringLiteral("Vzljot");
 
+// From the screen when it can (the map's browser draws only there), else
+// from the widget; no wider than `maxWidth` when it is set.
+bool SaveWindowPicture(QWidget *window, const QString &file, int maxWidth = 0) {
+  QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  QPixmap shot = screen ? screen->grabWindow(window->winId()) : QPixmap();
+  if (shot.isNull())
+    shot = window->grab();
+  if (maxWidth > 0 && shot.width() > maxWidth)
+    shot = shot.scaledToWidth(maxWidth, Qt::SmoothTransformation);
+  const bool saved = !shot.isNull() && shot.save(file, "PNG");
+  Say(saved ? QStringLiteral("снимок экрана сохранён: %1").arg(file)
+            : QStringLiteral("снимок экрана не удалось сохранить: %1").arg(file));
+  return saved;
+}
+
 void ScheduleScreenshot(TfrmMain *window, const QString &file, int delayMs) {
   QTimer::singleShot(delayMs, window, [window, file] {
-    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    QPixmap shot = screen ? screen->grabWindow(window->winId()) : QPixmap();
-    if (shot.isNull())
-      shot = window->grab();
-    if (!shot.isNull() && shot.save(file, "PNG"))
-      Say(QStringLiteral("снимок экрана сохранён: %1").arg(file));
-    else
-      Say(QStringLiteral("снимок экрана не удалось сохранить: %1").arg(file));
+    SaveWindowPicture(window, file);
     window->close();
   });
 }
+
+// The pictures of the user guide are no wider than this.
+constexpr int kShotMaxWidth = 1000;
+// How long the picture of the map waits for its markers at most.
+constexpr qint64 kMapWaitMs = 90000;
+
+QString ShotsDir() { return qEnvironmentVariable("ORVENT_DEMO_SHOTS"); }
+
+QList<TShot> ShotList() {
+  QList<TShot> shots;
+  if (ShotsDir().isEmpty())
+    return shots;
+  for (const QString &item : qEnvironmentVariable("ORVENT_DEMO_SHOTS_LIST").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    const QStringList parts = item.split(QLatin1Char(':'));
+    if (parts.size() < 2 || parts[0].isEmpty() || parts[1].isEmpty()) {
+      Say(QStringLiteral("пропущен неверный пункт списка снимков: %1").arg(item));
+      continue;
+    }
+    TShot shot{parts[0], QDir(ShotsDir()).filePath(parts[1] + QStringLiteral(".png"))};
+    bool ok = true;
+    if (parts.size() > 2)
+      shot.DelayMs = parts[2].toInt(&ok);
+    if (ok && shot.DelayMs >= 0)
+      shots << shot;
+    else
+      Say(QStringLiteral("пропущен неверный пункт списка снимков: %1").arg(item));
+  }
+  return shots;
+}
+
+QList<QWidget *> VisibleTopLevels() {
+  QList<QWidget *> out;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->isVisible())
+      out << w;
+  return out;
+}
+
+// The report types of the report page: hourly, daily, monthly, by the
+// first day of the period they show.
+struct TReportShot {
+  const char *What;
+  int TypeIndex;
+  QDate (*From)();
+};
+const TReportShot kReportShots[] = {
+    {"report-hour", 0, [] { return QDate::currentDate().addDays(-1); }},
+    {"report-day", 1, [] { return QDate::currentDate().addMonths(-1); }},
+    {"report-month", 2, [] { return QDate::currentDate().addYears(-1); }},
+};
 
 } // namespace
 
@@ -45,13 +113,29 @@ void Say(const QString &text) {
 
 bool AutoLogin() { return qEnvironmentVariableIntValue("ORVENT_DEMO_AUTOLOGIN") == 1; }
 
-bool SelectDemoMeter(TfrmMain *window) {
+void BeforeLogin() {
+  for (const TShot &shot : ShotList())
+    if (shot.What == QLatin1String("login")) {
+      // Taken inside the login window's own loop, before it signs in.
+      QTimer::singleShot(400, qApp, [file = shot.File] {
+        if (QWidget *login = QApplication::activeModalWidget())
+          SaveWindowPicture(login, file, kShotMaxWidth);
+        else
+          Say(QStringLiteral("окно входа не найдено"));
+      });
+      return;
+    }
+}
+
+bool SelectDemoMeter(TfrmMain *window, bool load) {
   TUIARMfrmMain *ui = window->UI();
   if (!ui)
     return false;
   for (const TTerminal &terminal : *ui->Terminals())
     for (const TDevice &device : terminal.Devices)
       if (ModelOf(device._Type).Family == kDemoFamily && window->FormDriver()->SetDeviceInTree()(&device)) {
+        if (!load)
+          return true;
         // Last month: a whole month of days to show.
         if (auto *up = window->findChild<QDateTimeEdit *>(QStringLiteral("DTPUp")))
           up->setDate(QDate::currentDate().addMonths(-1));
@@ -70,8 +154,15 @@ TDemoRun::TDemoRun(TfrmMain *window)
     Schedule(2000);
   });
   QObject::connect(window, &TfrmMain::TerminalsRefreshed, window, [this](bool ok) { OnTerminalsRefreshed(ok); });
-  if (FScreenshot.isEmpty())
+  FShotsDir = ShotsDir();
+  for (const TShot &shot : ShotList())
+    if (shot.What != QLatin1String("login"))
+      FShots << shot;
+  if (FScreenshot.isEmpty() && FShotsDir.isEmpty())
     return;
+  // The pictures show the map itself, agreed to as the operator would.
+  if (!FShotsDir.isEmpty())
+    TfrmMap::SetDisclaimerAnswer([](const QString &) { return true; });
   // Unattended: the update notice is shown for a moment, not waited on.
   window->FormDriver()->SetUpdateNotice([window](pfrmUpdatesParams params) {
     QTimer::singleShot(1500, window, [] {
@@ -81,7 +172,13 @@ TDemoRun::TDemoRun(TfrmMain *window)
     ShowUpdatesWindow(params, window);
   });
   // Whatever happens, the picture is taken in the end.
-  QTimer::singleShot(45000, window, [this] { Schedule(0); });
+  if (FShotsDir.isEmpty())
+    QTimer::singleShot(45000, window, [this] { Schedule(0); });
+  else // and the pictures mode ends
+    QTimer::singleShot(30000 + kMapWaitMs + 10000 * int(FShots.size()), window, [window] {
+      Say(QStringLiteral("снимки не закончены за отведенное время"));
+      window->close();
+    });
 }
 
 void TDemoRun::Schedule(int delayMs) {
@@ -95,6 +192,11 @@ void TDemoRun::OnTerminalsRefreshed(bool ok) {
     return;
   FFirst = false;
   Say(ok ? QStringLiteral("список терминалов загружен") : QStringLiteral("список терминалов не загружен"));
+  if (!FShotsDir.isEmpty()) {
+    // After the session start has finished with the window.
+    QTimer::singleShot(1000, FWindow, [this] { NextShot(); });
+    return;
+  }
   if (!FSelect || !ok) {
     Schedule(3000);
     return;
@@ -106,6 +208,97 @@ void TDemoRun::OnTerminalsRefreshed(bool ok) {
       Schedule(3000);
     }
   });
+}
+
+void TDemoRun::TakeShot(const TShot &shot, const QList<QWidget *> &before, qint64 deadline) {
+  // The window the item opened, else the main window.
+  QWidget *target = FWindow;
+  QList<QWidget *> opened;
+  for (QWidget *w : VisibleTopLevels())
+    if (!before.contains(w))
+      opened << w;
+  if (!opened.isEmpty())
+    target = opened.contains(QApplication::activeWindow()) ? QApplication::activeWindow() : opened.last();
+  // The map asks the geocoder once a second: its markers come in their
+  // time, then the view is fitted to them (deadline 0: done waiting).
+  if (auto *map = qobject_cast<TfrmMap *>(target); map && deadline > 0) {
+    const bool waiting = !map->Controller()->MapAddMarkersCompeted() && QDateTime::currentMSecsSinceEpoch() < deadline;
+    QTimer::singleShot(waiting ? 1000 : 2000, FWindow,
+                       [this, shot, before, deadline, waiting] { TakeShot(shot, before, waiting ? deadline : 0); });
+    return;
+  }
+  // Without a window manager a window centred over the main one may stick
+  // out above the screen: the picture would have a black band.
+  if (target->frameGeometry().top() < 0 || target->frameGeometry().left() < 0) {
+    target->move(std::max(0, target->x()), std::max(0, target->y()));
+    QTimer::singleShot(700, FWindow, [this, shot, before, deadline] { TakeShot(shot, before, deadline); });
+    return;
+  }
+  SaveWindowPicture(target, shot.File, kShotMaxWidth);
+  for (QWidget *w : opened)
+    w->close();
+  QTimer::singleShot(300, FWindow, [this] { NextShot(); });
+}
+
+void TDemoRun::NextShot() {
+  if (FShots.isEmpty()) {
+    Say(QStringLiteral("снимки готовы"));
+    FWindow->close();
+    return;
+  }
+  const TShot shot = FShots.takeFirst();
+  Say(QStringLiteral("снимок %1").arg(shot.What));
+  // What the item does; it may open a modal box, so the picture is asked
+  // for first.
+  std::function<void()> act;
+  for (const TReportShot &report : kReportShots)
+    if (shot.What == QLatin1String(report.What))
+      act = [this, report] {
+        if (!SelectDemoMeter(FWindow, false)) {
+          Say(QStringLiteral("прибор учета Взлет в списке не найден"));
+          return;
+        }
+        if (auto *errors = FWindow->findChild<QCheckBox *>(QStringLiteral("ChBErrors")); errors && errors->isChecked())
+          errors->click();
+        FWindow->SetReportTypeIndex(report.TypeIndex);
+        FWindow->RGTypeReportsClick();
+        if (auto *up = FWindow->findChild<QDateTimeEdit *>(QStringLiteral("DTPUp")))
+          up->setDate(report.From());
+        FWindow->IBShowReportClick();
+      };
+  if (shot.What == QLatin1String("errors"))
+    act = [this] {
+      if (auto *errors = FWindow->findChild<QCheckBox *>(QStringLiteral("ChBErrors")); errors && !errors->isChecked())
+        errors->click();
+      // A week of them: a year would keep the demo server busy for minutes.
+      if (auto *up = FWindow->findChild<QDateTimeEdit *>(QStringLiteral("DTPUp")))
+        up->setDate(QDate::currentDate().addDays(-7));
+      FWindow->IBShowReportClick();
+    };
+  if (shot.What == QLatin1String("events"))
+    act = [this] {
+      // The system events, as a double click on the first line of the list below.
+      if (auto *list = FWindow->findChild<QTreeWidget *>(QStringLiteral("lvMessages")); list && list->topLevelItemCount())
+        list->setCurrentItem(list->topLevelItem(0));
+      FWindow->lvMessagesDblClick();
+    };
+  // Else an item of the main window's menus or buttons, used as the operator would.
+  if (!act) {
+    if (auto *action = FWindow->findChild<QAction *>(shot.What); action && action->isEnabled())
+      act = [action] { action->trigger(); };
+    else if (const TMainEntryOpen *open = FindMainEntry(shot.What)) // a picture button
+      act = [this, open, name = shot.What] { (*open)(*FWindow, FWindow->findChild<QWidget *>(name)); };
+  }
+  if (!act) {
+    Say(QStringLiteral("пункт %1 в главном окне не найден или недоступен").arg(shot.What));
+    QTimer::singleShot(0, FWindow, [this] { NextShot(); });
+    return;
+  }
+  const QList<QWidget *> before = VisibleTopLevels();
+  QTimer::singleShot(shot.DelayMs, FWindow, [this, shot, before] {
+    TakeShot(shot, before, QDateTime::currentMSecsSinceEpoch() + kMapWaitMs);
+  });
+  act();
 }
 
 } // namespace demo

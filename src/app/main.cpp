@@ -137,6 +137,7 @@ int main(int argc, char *argv[]) {
     return window;
   });
 
+  demo::BeforeLogin();
   if (!core->Authorization()) {
     demo::Say(QStringLiteral("вход не выполнен, программа завершена (журнал: %1)")
                   .arg(core->Logs() ? core->Logs()->FileName() : QStringLiteral("-")));

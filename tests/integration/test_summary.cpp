@@ -244,7 +244,9 @@ TEST(Summary, OrventCliSummary) {
       {"summary", "--kind", "heat", "--devices", heat, "--from", "2024-03-01", "--system", "Система 1"},
       {"summary", "--kind", "gas", "--devices", heat, "--from", "2024-03-01"}};
   for (const QStringList &args : bad) {
-    EXPECT_EQ(RunCli(args, out, err), 1) << args.join(' ').toStdString();
+    // A value outside the usage is a bad command line; the rest fail as commands.
+    const int code = args.contains(QStringLiteral("gas")) ? 2 : 1;
+    EXPECT_EQ(RunCli(args, out, err), code) << args.join(' ').toStdString();
     EXPECT_FALSE(err.isEmpty()) << args.join(' ').toStdString();
   }
   EXPECT_EQ(w.server.Log().count(QStringLiteral("summary")), asked) << "none of them reached the server";

@@ -50,6 +50,12 @@ orvent-cli|--port 99999 terminals|2|99999
 orvent-cli|--proxy-type carrier terminals|2|carrier
 orvent-cli||2|orvent-cli
 orvent-cli|no-such-command|2|no-such-command
+orvent-cli|report --device 7 --type day --from 2024-03-01 --bogus|2|--bogus
+orvent-cli|report --device 7 --type week --from 2024-03-01|2|week
+orvent-cli|errors --device 7 --type day --from=2024-02-30|2|2024-02-30
+orvent-cli|print --summary --kind gas|2|gas
+orvent-cli|mass-print --dir|2|--dir
+orvent-cli|terminals stray|2|stray
 orvent-demo-server|--version|0|orvent-demo-server $version
 orvent-demo-server|--help|0|--terminals
 orvent-demo-server|--bogus|2|bogus

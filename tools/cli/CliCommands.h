@@ -32,7 +32,26 @@ const std::vector<TCliCommand> &CliCommands();
 void RegisterCliCommand(const TCliCommand &command);
 // Put once per command, at namespace scope in its source:
 // ORVENT_CLI_COMMAND("report", "report --device RID ...", Report)
+// The usage is also the list of what the command accepts (CliArguments.cpp):
+// "--name PLACEHOLDER" takes a value of the placeholder's form (RID, a
+// number; YYYY-MM-DD, a date; DATE, a date with an optional THH:MM[:SS];
+// a|b|c, one of the words; 1..8, a number in range; RID,... and RID:NAME,...,
+// lists; anything else, any text), "--name" alone is a switch, and
+// "(the options of NAME)" accepts the options of command NAME too.
 #define ORVENT_CLI_COMMAND(name, usage, run) ORVENT_AT_STARTUP(RegisterCliCommand(TCliCommand{name, usage, run}))
+
+// An option of a command as its usage declares it; no placeholders for a switch.
+struct TCliOptionSpec {
+  QString Name;
+  QStringList Placeholders;
+};
+QList<TCliOptionSpec> CliUsageOptions(const QString &usage);
+// "--name=value" as "--name value".
+QStringList SplitCliAssignments(const QStringList &args);
+// The first fault of a command's arguments (an option it does not accept, a
+// value missing or of the wrong form, a stray word, an option twice) as one
+// line; empty when there is none.
+QString CheckCliArguments(const TCliCommand &command, const QStringList &args);
 
 // "--name value" among the command's arguments; empty when absent.
 QString CliOption(const QStringList &args, const QString &name);

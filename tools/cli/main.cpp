@@ -92,6 +92,9 @@ int main(int argc, char *argv[]) {
       command = &c;
   if (!command)
     return BadUsage(QStringLiteral("неизвестная команда: ") + rest.first());
+  const QStringList commandArgs = SplitCliAssignments(rest.mid(1));
+  if (const QString fault = CheckCliArguments(*command, commandArgs); !fault.isEmpty())
+    return BadUsage(fault);
 
   TOptions options;
   options.SetDefault();
@@ -121,7 +124,7 @@ int main(int argc, char *argv[]) {
   driver.SetClient(&client);
   if (!driver.ConnectToServer(&options, PasswordDigest(parser.value(password))))
     return Fail(driver.LastError());
-  TCliContext context{driver, rest.mid(1), {}, {}, {}};
+  TCliContext context{driver, commandArgs, {}, {}, {}};
   if (!command->run(context))
     return Fail(context.error.isEmpty() ? driver.LastError() : context.error);
   if (!context.text.isEmpty()) {
