@@ -32,6 +32,8 @@ bool TPrinters::List(QStringList &names, QString &defaultName) {
   FLastError.clear();
   return guarded(this, FLogs, [&] {
     TDests dests;
+    if (dests.Count == 0 && cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+      return Fail(QStringLiteral("Служба печати не запущена: список принтеров недоступен."));
     if (dests.Count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
       return Fail(QStringLiteral("Невозможно получить список принтеров: %1").arg(CupsError()));
     names.clear();

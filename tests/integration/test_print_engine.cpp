@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -285,6 +286,22 @@ TEST_F(PrintEngine, HungOfficeIsEndedByTheWatchdog) {
 namespace {
 
 // Two queues of a private CUPS daemon; "second" is the default.
+// Without a running print service the operator is told so, not given the
+// library's errno text.
+TEST(PrintersWithoutService, ListSaysThePrintServiceIsNotRunning) {
+  TTempDir dir;
+  // The library keeps the server it was told; the default is read again
+  // from the environment once this one is forgotten.
+  cupsSetServer(QFile::encodeName(dir.File(QStringLiteral("no-cupsd.sock"))).constData());
+  TPrinters p;
+  QStringList names;
+  QString def;
+  const bool ok = p.List(names, def);
+  cupsSetServer(nullptr);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(p.LastError(), QStringLiteral("Служба печати не запущена: список принтеров недоступен."));
+}
+
 class Printers : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { FCups = new TPrivateCups({QString::fromUtf8("Бухгалтерия"), QStringLiteral("second")}, QStringLiteral("second")); }
