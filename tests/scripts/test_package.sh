@@ -56,6 +56,7 @@ orvent-cli|errors --device 7 --type day --from=2024-02-30|2|2024-02-30
 orvent-cli|print --summary --kind gas|2|gas
 orvent-cli|mass-print --dir|2|--dir
 orvent-cli|terminals stray|2|stray
+orvent-cli|errors --help|0|errors --device RID
 orvent-demo-server|--version|0|orvent-demo-server $version
 orvent-demo-server|--help|0|--terminals
 orvent-demo-server|--bogus|2|bogus

@@ -93,6 +93,11 @@ int main(int argc, char *argv[]) {
   if (!command)
     return BadUsage(QStringLiteral("неизвестная команда: ") + rest.first());
   const QStringList commandArgs = SplitCliAssignments(rest.mid(1));
+  // "orvent-cli report --help": the command's own usage line.
+  if (commandArgs.contains(QStringLiteral("--help")) || commandArgs.contains(QStringLiteral("-h"))) {
+    std::printf("orvent-cli [options] %s\n", command->usage);
+    return 0;
+  }
   if (const QString fault = CheckCliArguments(*command, commandArgs); !fault.isEmpty())
     return BadUsage(fault);
 
