@@ -84,13 +84,16 @@ void RenderChart(const TChartSpec &spec, QChart *chart) {
   }
   double xMin = 0, xMax = 0, yMax = 0;
   spec.Range(xMin, xMax, yMax);
-  const THourTicks ticks = HourTicks(xMin, xMax);
+  // Two-line labels need about 100 pixels each.
+  const qreal width = chart->size().width();
+  const THourTicks ticks = HourTicks(xMin, xMax, width > 0 ? std::clamp(int(width / 100), 4, 25) : 25);
   x->setRange(DaysToDateTime(ticks.Min), DaysToDateTime(ticks.Max));
   x->setTickCount(ticks.Count);
   double top = 0;
   if (!spec.Range(xMin, xMax, top, true))
     top = yMax;
   y->setRange(spec.YMinFixed ? 0 : std::min(0.0, top), std::ceil(std::max(top, 0.0)) + spec.YMaxPad);
+  y->applyNiceNumbers();
   if (spec.LegendCheckable) {
     const QList<QLegendMarker *> markers = chart->legend()->markers();
     for (QLegendMarker *m : markers) {
