@@ -436,11 +436,6 @@ TReply StoreBounds(TRequest &r) {
   return TReply::Answer(QByteArray());
 }
 
-// --------------------------------------------------------------- others
-
-  return TReply::Answer(a);
-}
-
 } // namespace
 
 void RegisterReportCommands(TCommandTable &t) {
