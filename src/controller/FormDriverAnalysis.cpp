@@ -1,6 +1,7 @@
 #include "controller/FormDriverAnalysis.h"
 
 #include "controller/FormDriver.h"
+#include "controller/Labels.h"
 #include "core/FormatSettings.h"
 #include "driver/DriverClient.h"
 
@@ -60,6 +61,16 @@ QStringList TFormDriverAnalysis::SelectDevice(TDevice *device, const QString &pl
     FSystems.push_back(&s);
   }
   return captions;
+}
+
+QString TFormDriverAnalysis::Place(const TTerminal *terminal) {
+  if (!terminal)
+    return QString();
+  const QString withAddress = GetTerminalAddressSerialToStr(terminal);
+  if (!withAddress.isEmpty())
+    return withAddress;
+  return QStringList{terminal->_Object._Type, terminal->_Object.Name}.join(QLatin1Char(' ')).trimmed() +
+         QStringLiteral(" [№") + QString::number(terminal->Serial) + QLatin1Char(']');
 }
 
 double TFormDriverAnalysis::Moment(const QDate &date, const QTime &time) {

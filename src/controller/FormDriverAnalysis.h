@@ -34,6 +34,9 @@ public:
   // second hot water, none for the others.
   static bool HeatingSystem(int index) { return index == 0; }
   static bool HotWaterSystem(int index) { return index == 1; }
+  // The terminal's label under the chart's title: with its address when the
+  // tree has linked one, else the object and the serial.
+  static QString Place(const TTerminal *terminal);
   // A picker's date with its time of day, to the minute.
   static double Moment(const QDate &date, const QTime &time);
 

@@ -3,7 +3,6 @@
 #include "category/ClientCategory.h"
 #include "category/UIARMfrmMain.h"
 #include "controller/FormDriver.h"
-#include "controller/Labels.h"
 #include "core/FormatSettings.h"
 #include "core/OptionsClient.h"
 #include "ui/ChartRenderer.h"
@@ -66,7 +65,7 @@ TfrmAnalysis::TfrmAnalysis(QWidget *owner, TFormDriverClient *formDriver, IChart
   PLeft->setMinimumWidth(200);
   PRight = new QWidget(splLeft);
   PRight->setObjectName(QStringLiteral("PRight"));
-  PRight->setMinimumWidth(565);
+  PRight->setMinimumWidth(680);
   splLeft->addWidget(PLeft);
   splLeft->addWidget(PRight);
   splLeft->setStretchFactor(1, 1);
@@ -150,7 +149,7 @@ void TfrmAnalysis::BuildRight(QWidget *panel) {
   auto *types = new QVBoxLayout(grpTypeReport);
   cbbSystems = new QComboBox(grpTypeReport);
   cbbSystems->setObjectName(QStringLiteral("cbbSystems"));
-  cbbSystems->setMinimumWidth(160);
+  cbbSystems->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   rbCH = new QRadioButton(QStringLiteral("Центральное отопление"), grpTypeReport);
   rbCH->setObjectName(QStringLiteral("rbCH"));
   rbGVS = new QRadioButton(QStringLiteral("Горячее водоснабжение"), grpTypeReport);
@@ -172,10 +171,15 @@ void TfrmAnalysis::BuildRight(QWidget *panel) {
   };
   picker(dtpUp, dtpUpTime, "dtpUp", "dtpUpTime");
   picker(dtpDown, dtpDownTime, "dtpDown", "dtpDownTime");
-  dates->addWidget(new QLabel(QStringLiteral("Дата начала показаний:"), panel), 0, 0);
+  const auto label = [panel](const QString &text) {
+    auto *l = new QLabel(text, panel);
+    l->setMinimumWidth(l->sizeHint().width());
+    return l;
+  };
+  dates->addWidget(label(QStringLiteral("Дата начала показаний:")), 0, 0);
   dates->addWidget(dtpUp, 0, 1);
   dates->addWidget(dtpUpTime, 0, 2);
-  dates->addWidget(new QLabel(QStringLiteral("Дата конца показаний:"), panel), 1, 0);
+  dates->addWidget(label(QStringLiteral("Дата конца показаний:")), 1, 0);
   dates->addWidget(dtpDown, 1, 1);
   dates->addWidget(dtpDownTime, 1, 2);
   chkAnalysisTemperature = new QCheckBox(QStringLiteral("Анализ температуры теплоносителя"), panel);
@@ -282,7 +286,7 @@ void TfrmAnalysis::vstTerminalsChange(TNodeId node) {
   QString place;
   TUIARMfrmMain *ui = FTree->UI();
   if (device && ui && ui->CurrentCategory())
-    place = GetTerminalAddressSerialToStr(NodeRecordsOf(ui->CurrentCategory()->Store(), node).Terminal);
+    place = TFormDriverAnalysis::Place(NodeRecordsOf(ui->CurrentCategory()->Store(), node).Terminal);
   QString caption;
   const QStringList systems = FLogic.SelectDevice(device, place, caption);
   {

@@ -40,10 +40,11 @@ void RenderChart(const TChartSpec &spec, QChart *chart) {
     chart->removeAxis(axis), delete axis;
   QStringList sub = spec.Subtitle.toHtmlEscaped().split(QLatin1Char('\n'));
   chart->setTitle(spec.Title.isEmpty() ? QString()
-                                        : QStringLiteral("<span style='font-size:12pt'>%1</span><br>"
-                                                         "<span style='font-size:8pt'>%2</span>")
+                                        : QStringLiteral("<div align='center'><span style='font-size:12pt'>%1</span><br>"
+                                                         "<span style='font-size:8pt'>%2</span></div>")
                                               .arg(spec.Title.toHtmlEscaped(), sub.join(QStringLiteral("<br>"))));
   chart->legend()->setVisible(!spec.Series.empty());
+  chart->legend()->setShowToolTips(true); // a long name is cut on a narrow chart
   chart->legend()->setAlignment(spec.LegendBottom ? Qt::AlignBottom : Qt::AlignRight);
   if (spec.Empty())
     return;
@@ -132,7 +133,15 @@ TChartView::TChartView(QWidget *parent) : QChartView(new QChart, parent) {
 
 void TChartView::ShowChart(const TChartSpec &spec) {
   FSpec = spec;
-  RenderChart(FSpec, chart());
+  // A fresh chart: the items of removed axes would otherwise stay on screen
+  // until the event loop deletes them.
+  QChart *old = chart();
+  auto *fresh = new QChart;
+  fresh->resize(old->size());
+  setChart(fresh);
+  delete old;
+  FHint->hide();
+  RenderChart(FSpec, fresh);
 }
 
 void TChartView::mousePressEvent(QMouseEvent *event) {
