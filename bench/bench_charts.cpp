@@ -3,7 +3,7 @@
 // Goal: under 200 ms each.
 #include "controller/Charts.h"
 #include "core/FormatSettings.h"
-#include "ui/ChartRenderer.h"
+#include "chart/ChartRenderer.h"
 
 #include "Quick.h"
 

@@ -5,7 +5,7 @@
 #include "controller/FormDriver.h"
 #include "core/FormatSettings.h"
 #include "core/OptionsClient.h"
-#include "ui/ChartRenderer.h"
+#include "chart/ChartRenderer.h"
 #include "ui/Contract.h"
 #include "ui/ImageButton.h"
 #include "ui/Main.h"

@@ -1,7 +1,7 @@
 #include "ui/GraphicsPage.h"
 
 #include "controller/FormDriverAnalysis.h"
-#include "ui/ChartRenderer.h"
+#include "chart/ChartRenderer.h"
 
 #include <QVBoxLayout>
 

@@ -13,7 +13,7 @@
 #include "support/DriverSession.h"
 #include "support/QtApp.h"
 #include "ui/Analysis.h"
-#include "ui/ChartRenderer.h"
+#include "chart/ChartRenderer.h"
 #include "ui/Contract.h"
 #include "ui/TerminalTreePanel.h"
 

@@ -1,6 +1,6 @@
 // The chart renderer on an offscreen chart: series, visibility, the colours
 // of flagged points, stairs, legend switches and the Ctrl+wheel zoom.
-#include "ui/ChartRenderer.h"
+#include "chart/ChartRenderer.h"
 
 #include "core/FormatSettings.h"
 #include "support/QtApp.h"

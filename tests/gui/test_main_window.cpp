@@ -22,7 +22,7 @@
 #include "ui/BusyGuard.h"
 #include "ui/ImageButton.h"
 #include "ui/Boundary.h"
-#include "ui/ChartRenderer.h"
+#include "chart/ChartRenderer.h"
 #include "ui/Contract.h"
 #include "ui/Main.h"
 #include "ui/Properties.h"

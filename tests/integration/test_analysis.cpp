@@ -9,6 +9,9 @@
 #include "support/QtApp.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -121,4 +124,53 @@ TEST_F(TAnalysis, CliPrintsTheAnalysisAndRefusesWithoutContract) {
   QByteArray out;
   EXPECT_EQ(Cli({"analysis", "--device", "1", "--from", "2024-01-01", "--to", "2024-01-02 00:00"}, out), 1);
   EXPECT_TRUE(out.contains("YYYY-MM-DD HH:MM")) << out.toStdString();
+}
+
+TEST_F(TAnalysis, CliDrawsTheChartIntoAPictureWithoutADisplay) {
+  double from = 0, to = 0;
+  Period(from, to);
+  const QString picture = QDir::temp().filePath(QStringLiteral("orvent-analysis-%1.png").arg(server->Port()));
+  qunsetenv("DISPLAY");
+  qunsetenv("QT_QPA_PLATFORM"); // the command picks offscreen itself
+  QByteArray out;
+  bool drawn = false;
+  for (TTerminal &t : terminals)
+    for (TDevice &d : t.Devices) {
+      if (drawn || d.Systems.Items.empty())
+        continue;
+      QFile::remove(picture);
+      if (Cli({"analysis", "--device", QString::number(d.RID), "--from", Minute(from), "--to", Minute(to), "--png",
+               picture, "--size", "640x400"},
+              out) != 0)
+        continue; // no contract, or a model this build does not decode
+      drawn = true;
+      const QImage image(picture);
+      ASSERT_EQ(image.size(), QSize(640, 400)) << out.toStdString();
+      // The measured points are drawn in green, red or blue over white.
+      int coloured = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          const QColor c = image.pixelColor(x, y);
+          coloured += c.saturation() > 200 && c.value() > 100;
+        }
+      EXPECT_GT(coloured, 500);
+
+      // The plain chart of the same meter, and a size the picture cannot take.
+      QFile::remove(picture);
+      ASSERT_EQ(Cli({"analysis", "--device", QString::number(d.RID), "--from", Minute(from), "--to", Minute(to),
+                     "--plain", "--png", picture},
+                    out),
+                0)
+          << out.toStdString();
+      EXPECT_EQ(QImage(picture).size(), QSize(1200, 700));
+      EXPECT_TRUE(QJsonDocument::fromJson(out.left(out.lastIndexOf('}') + 1)).object().value("Series").toArray().size() > 1)
+          << out.toStdString();
+      EXPECT_EQ(Cli({"analysis", "--device", QString::number(d.RID), "--from", Minute(from), "--to", Minute(to),
+                     "--png", picture, "--size", "10x10"},
+                    out),
+                1);
+      EXPECT_TRUE(out.contains("200x150")) << out.toStdString();
+    }
+  EXPECT_TRUE(drawn);
+  QFile::remove(picture);
 }

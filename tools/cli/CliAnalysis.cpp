@@ -1,10 +1,12 @@
 // orvent-cli analysis: the coolant temperature analysis of a heat meter over
 // a period given to the minute, as JSON: the measured means, the limits, the
-// deviations above and below and the four summary texts.
+// deviations above and below and the four summary texts; --plain: the
+// plain chart of the hourly report instead. --png FILE draws the chart into
+// a picture (--size WxH, 1200x700 when not given).
 #include "CliCommands.h"
 
-#include "controller/Charts.h"
-#include "controller/Labels.h"
+#include "chart/ChartPicture.h"
+#include "controller/FormDriverAnalysis.h"
 #include "core/FormatSettings.h"
 #include "driver/DriverClient.h"
 
@@ -20,6 +22,21 @@ bool CliMinute(TCliContext &c, const QString &option, double &days) {
     return false;
   }
   days = DateTimeToDays(t);
+  return true;
+}
+
+bool CliPictureSize(TCliContext &c, QSize &size) {
+  const QString text = CliOption(c.args, QStringLiteral("--size"));
+  if (text.isEmpty())
+    return true;
+  const QStringList parts = text.split(QLatin1Char('x'));
+  bool w = false, h = false;
+  if (parts.size() == 2)
+    size = QSize(parts[0].toInt(&w), parts[1].toInt(&h));
+  if (!w || !h) {
+    c.error = QStringLiteral("Неверный размер --size \"%1\" (ожидается \"ШИРИНАxВЫСОТА\")").arg(text);
+    return false;
+  }
   return true;
 }
 
@@ -44,19 +61,39 @@ bool Analysis(TCliContext &c) {
     c.error = QStringLiteral("Дата окончания периода раньше даты начала");
     return false;
   }
+  const QString picture = CliOption(c.args, QStringLiteral("--png"));
+  QSize size(1200, 700);
+  if (!CliPictureSize(c, size))
+    return false;
   if (!FindMeter(c, terminals, device, system))
     return false;
   const TSystemType systemType = c.args.contains(QStringLiteral("--hot-water")) ? stHW : stCH;
+  const bool plain = c.args.contains(QStringLiteral("--plain"));
   TDriverChartCommands commands(c.driver);
   TChartAnalysis analysis(commands, c.driver.Logs());
   for (const TTerminal &t : terminals)
     for (const TDevice &d : t.Devices)
       if (&d == device)
-        analysis.SetPlace(GetTerminalAddressSerialToStr(&t));
+        analysis.SetPlace(TFormDriverAnalysis::Place(&t));
   QString error;
-  if (!analysis.UpdateChart(nullptr, ctAnalysisTemperature, device, rtHour, systemType, system, from, to, error)) {
+  if (!analysis.UpdateChart(nullptr, plain ? ctAll : ctAnalysisTemperature, device, rtHour, systemType, system, from,
+                            to, error)) {
     c.error = error;
     return false;
+  }
+  if (!picture.isEmpty() && !SaveChartPicture(analysis.Spec(), size, picture, c.error))
+    return false;
+  const TReport &r = analysis.Report();
+  if (plain) {
+    QJsonArray series;
+    for (const charts::TChartSeries &s : analysis.Spec().Series)
+      series.append(s.Title);
+    c.output = QJsonObject{{QStringLiteral("System"), system->Name},
+                           {QStringLiteral("Up"), JsonDateTime(r.Up)},
+                           {QStringLiteral("Down"), JsonDateTime(r.Down)},
+                           {QStringLiteral("Rows"), qint64(r.Items.size())},
+                           {QStringLiteral("Series"), series}};
+    return true;
   }
   QJsonArray above, below;
   for (const TReportAnalysisItem &a : analysis.ReportAnalysis())
@@ -66,7 +103,6 @@ bool Analysis(TCliContext &c) {
                             {QStringLiteral("TemperatureDiff"), Number(a.TemperatureDiff)}});
   QString title, period, message, text;
   analysis.AnalisysReport(title, period, message, text);
-  const TReport &r = analysis.Report();
   c.output = QJsonObject{
       {QStringLiteral("System"), system->Name},
       {QStringLiteral("SystemType"), systemType == stHW ? QStringLiteral("ГВС") : QStringLiteral("ЦО")},
@@ -88,5 +124,6 @@ bool Analysis(TCliContext &c) {
 } // namespace
 
 ORVENT_CLI_COMMAND("analysis",
-                   "analysis --device RID --system NAME --from \"YYYY-MM-DD HH:MM\" --to \"YYYY-MM-DD HH:MM\" [--hot-water]",
+                   "analysis --device RID --system NAME --from \"YYYY-MM-DD HH:MM\" --to \"YYYY-MM-DD HH:MM\" [--hot-water] "
+                   "[--plain] [--png FILE [--size WxH]]",
                    Analysis)

@@ -1,4 +1,4 @@
-#include "ui/ChartRenderer.h"
+#include "chart/ChartRenderer.h"
 
 #include "core/FormatSettings.h"
 
@@ -38,7 +38,8 @@ void RenderChart(const TChartSpec &spec, QChart *chart) {
   chart->removeAllSeries();
   for (QAbstractAxis *axis : chart->axes())
     chart->removeAxis(axis), delete axis;
-  QStringList sub = spec.Subtitle.toHtmlEscaped().split(QLatin1Char('\n'));
+  // A line without text (no place known) leaves no gap.
+  const QStringList sub = spec.Subtitle.toHtmlEscaped().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   chart->setTitle(spec.Title.isEmpty() ? QString()
                                         : QStringLiteral("<div align='center'><span style='font-size:12pt'>%1</span><br>"
                                                          "<span style='font-size:8pt'>%2</span></div>")
