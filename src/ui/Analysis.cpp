@@ -347,6 +347,9 @@ bool TfrmAnalysis::ExportPdf(const QString &path, QString &error) const {
     error = QStringLiteral("Нет графика для печати. Пожалуйста, постройте график.");
     return false;
   }
+  // A chart drawn just now lays itself out through posted events.
+  QCoreApplication::sendPostedEvents();
+  QApplication::processEvents();
   QPdfWriter pdf(path);
   pdf.setTitle(windowTitle());
   pdf.setCreator(QStringLiteral("ОРВЕНТ"));

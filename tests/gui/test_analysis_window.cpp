@@ -223,15 +223,18 @@ TEST_F(TAnalysisWindow, ExportPrintsTheChartOnALandscapePage) {
   ASSERT_TRUE(ShowSomeMeter()) << boxes.join('\n').toStdString();
   QSizeF page;
   int pages = 0;
+  QString text;
   window->SetPreviewShow([&](const QString &path) {
     QPdfDocument pdf;
     ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None);
     pages = pdf.pageCount();
     page = pdf.pagePointSize(0);
+    text = pdf.getAllText(0).text();
   });
   window->IBExportClick();
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
   EXPECT_EQ(pages, 1);
   EXPECT_NEAR(page.width(), 842, 2); // A4 across
   EXPECT_NEAR(page.height(), 595, 2);
+  EXPECT_TRUE(text.contains(Spec().Title)) << text.toStdString(); // the chart laid out, not blank
 }
