@@ -13,7 +13,6 @@
 #include "ui/NodeRecords.h"
 #include "ui/PrintPreview.h"
 #include "ui/TerminalTreePanel.h"
-#include "ui/TreeView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -84,8 +83,9 @@ TfrmAnalysis::TfrmAnalysis(QWidget *owner, TFormDriverClient *formDriver, IChart
 }
 
 TfrmAnalysis::~TfrmAnalysis() {
+  // It holds a terminal record of this window's tree.
   if (FContract)
-    delete FContract.data();
+    FContract->close();
   if (FTree)
     FTree->ReleasePresenter();
 }
@@ -259,12 +259,9 @@ bool TfrmAnalysis::LoadTree(bool first) {
   if (FContract)
     FContract->close();
   TBusyGuard busy = Busy();
-  const bool ok = FTree->Reload(first);
-  if (TUIARMfrmMain *ui = FTree->UI()) {
-    if (TARMClientCategory *category = ui->CurrentCategory())
-      category->SetFilter(static_cast<TTreeShowMeterFilter>(cbbTreeMeterFilter->currentData().toInt()));
-    ui->FullCollapsevstList(FTree->TreeAdapter());
-  }
+  const bool ok = FTree->ReloadKind(first, static_cast<TTreeShowMeterFilter>(cbbTreeMeterFilter->currentData().toInt()));
+  // The chosen meter was a record of the lists just replaced.
+  vstTerminalsChange(FTree->CurrentNode());
   if (!ok && !FTree->LastError().isEmpty())
     MessageBox(QMessageBox::Critical, FTree->LastError());
   return ok;
@@ -280,8 +277,6 @@ void TfrmAnalysis::cbbTreeFilterChange() {
 
 void TfrmAnalysis::vstTerminalsChange(TNodeId node) {
   TBusyGuard busy = Busy();
-  FSelectedNode = node;
-  FChangeReportOptions = true;
   TDevice *device = FTree->Device(node);
   QString place;
   TUIARMfrmMain *ui = FTree->UI();
@@ -327,8 +322,6 @@ void TfrmAnalysis::IBShowReportClick() {
     ok = FLogic.Show(chtChart, cbbSystems->currentIndex(), grpTypeReport->title(), up, down,
                      chkAnalysisTemperature->isChecked(), rbGVS->isChecked(), error);
     ShowTexts(FLogic.Texts());
-    if (ok)
-      FChangeReportOptions = false;
   }
   if (!ok)
     MessageBox(QMessageBox::Critical, error);

@@ -72,8 +72,6 @@ private:
 
   TFormDriverAnalysis FLogic;
   TNodeId FPopupNode = kNoNode;
-  TNodeId FSelectedNode = kNoNode;
-  bool FChangeReportOptions = false;
   TPreviewShow FPreviewShow;
   QPointer<TfrmContract> FContract;
 

@@ -182,7 +182,7 @@ TEST_F(TAnalysisWindow, TerminalNodeAndMissingSystemAreRefused) {
                                QStringLiteral("\"!\r\nОбратитесь в обслуживающую организацию.")});
 }
 
-TEST_F(TAnalysisWindow, ActivatingAgainKeepsTreeSelectionAndPeriod) {
+TEST_F(TAnalysisWindow, ActivatingAgainKeepsTreeSelectionAndPeriodReloadingForgetsTheMeter) {
   const QModelIndex meter = Rows(nkDevice).back();
   Tree()->setCurrentIndex(meter);
   const TNodeId node = window->TreePanel()->CurrentNode();
@@ -200,6 +200,14 @@ TEST_F(TAnalysisWindow, ActivatingAgainKeepsTreeSelectionAndPeriod) {
   EXPECT_EQ(Find<QDateEdit>(window, "dtpUp")->date(), up);
   EXPECT_EQ(Find<QTimeEdit>(window, "dtpUpTime")->time(), QTime(7, 15));
   EXPECT_EQ(window->size(), size);
+
+  // Another display mode reloads the tree: the meter chosen before is gone.
+  auto *mode = Find<QComboBox>(window, "cbbTreeDisplayFilter");
+  mode->setCurrentIndex(mode->currentIndex() == 0 ? 1 : 0);
+  EXPECT_EQ(Find<QComboBox>(window, "cbbSystems")->count(), 0);
+  window->IBShowReportClick();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes.front().startsWith(QStringLiteral("Не выбран прибор")));
 }
 
 TEST_F(TAnalysisWindow, ContractMenuOpensTheRightClickedTerminal) {
