@@ -55,7 +55,6 @@ public:
   void mniShowObjectContractClick();
   // The node the tree's menu was opened on.
   TNodeId PopupNode() const { return FPopupNode; }
-  void SetPopupNode(TNodeId node) { FPopupNode = node; }
 
   // Tests see the PDF instead of the preview window.
   using TPreviewShow = std::function<void(const QString &pdfPath)>;

@@ -24,6 +24,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPdfDocument>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -216,7 +217,12 @@ TEST_F(TAnalysisWindow, ContractMenuOpensTheRightClickedTerminal) {
   // The selection stays on the first terminal; the menu was opened on the last.
   Tree()->setCurrentIndex(terminals.front());
   const TNodeId popup = terminals.back().data(TCategoryModel::NodeRole).toInt();
-  window->SetPopupNode(popup);
+  Tree()->scrollTo(terminals.back());
+  emit Tree()->customContextMenuRequested(Tree()->visualRect(terminals.back()).center());
+  EXPECT_EQ(window->PopupNode(), popup);
+  auto *menu = Find<QMenu>(window, "pmObjectContract");
+  EXPECT_TRUE(menu->isVisible());
+  menu->close();
   window->mniShowObjectContractClick();
   TfrmContract *contract = TfrmContract::Instance();
   ASSERT_NE(contract, nullptr);
