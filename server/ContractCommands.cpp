@@ -232,6 +232,13 @@ const std::vector<TNetTemperatureSchedule> &TemperatureSchedules() {
   return schedules;
 }
 
+QString HWTypeName(qint32 rid) {
+  for (const THWType &t : HWTypes())
+    if (t.RID == rid)
+      return t.Name;
+  return {};
+}
+
 const TNetTemperatureSchedule *FindTemperatureSchedule(qint32 rid) {
   for (const TNetTemperatureSchedule &s : TemperatureSchedules())
     if (s.RID == rid)

@@ -39,6 +39,8 @@ struct TNetTemperatureSchedule {
 
 const std::vector<TNetTemperatureSchedule> &TemperatureSchedules();
 const TNetTemperatureSchedule *FindTemperatureSchedule(qint32 rid);
+// The name of a kind of hot-water supply; empty for an unknown one.
+QString HWTypeName(qint32 rid);
 
 // The contract of the object, stored or generated; none for a few objects
 // (and for identifiers that are no object of the network).

@@ -9,6 +9,7 @@
 #include "Commands.h"
 #include "Families.h"
 #include "ReportData.h"
+#include "Outdoor.h"
 
 #include "core/FormatSettings.h"
 #include "core/TypesReport.h"
@@ -56,6 +57,8 @@ QString Generated(const TMeter &m, size_t c, double hour) {
   // A few cells are not read by the terminal.
   if (Unit(seed, c * 7919 + 1, h) < 0.008)
     return kMissing;
+  if (m.Flow && ch.Kind == TReportChannel::Instant && ch.Header.toUpper() == QLatin1String("T1"))
+    return QString::number(FlowT1(*m.Flow, *m.Device, m.System, hour), 'f', ch.Decimals);
   if (ch.Kind == TReportChannel::Flag) {
     bool raised = Unit(seed, c * 7919 + 2, h / 24) < 0.05;
     if (ch.Header == QLatin1String("StateWord") || ch.Header == QLatin1String("ControlData"))
@@ -104,6 +107,7 @@ QString FindMeter(TRequest &r, size_t index, int system, TMeter &m) {
     return QStringLiteral("no family for meter %1").arg(rid);
   m.System = system >= 1 && system <= int(d->Systems.size()) ? system : 1;
   m.Channels = m.Family->MeterChannels(*d, m.System);
+  m.Flow = FlowTargetsOf(r.Ctx, *d);
   return {};
 }
 
@@ -432,41 +436,6 @@ TReply StoreBounds(TRequest &r) {
   return TReply::Answer(QByteArray());
 }
 
-// --------------------------------------------------------------- others
-
-TReply Temperature(TRequest &r) {
-  TMeter m;
-  QString error = FindMeter(r, 0, 1, m);
-  if (!error.isEmpty())
-    return TReply::Refuse(error);
-  double from = 0, to = 0;
-  if (!TryStrToDate(r.Text(1), from) || !TryStrToDate(r.Text(2), to))
-    return TReply::Refuse(QStringLiteral("not a period"));
-  // Hourly from 01:00 of the first day to 00:00 after the last.
-  const double now = NowDays();
-  std::vector<double> times;
-  for (double h = HourIndex(from) + 1; h <= HourIndex(to) + 24 && times.size() < size_t(kMaxRows); ++h) {
-    double t = EncodeDateTime(2000, 1, 1) + h / 24.0;
-    if (t > now)
-      break;
-    times.push_back(t);
-  }
-  TAnswer a;
-  a.Integer(static_cast<qint32>(times.size()));
-  for (double t : times) {
-    double h = HourIndex(t);
-    // Winter days around -8 °C, colder at night; a 95/70 schedule.
-    double outside = -8 + 5 * std::sin(2 * M_PI * (std::fmod(h, 24.0) - 9) / 24.0) +
-                     4 * (Unit(m.Device->DataSeed, 77, static_cast<quint64>(h / 24)) - 0.5);
-    double flow = qBound(45.0, 20 + 75 * (20 - outside) / 45, 95.0);
-    a.DateTime(t).Text(QString::number(outside, 'f', 1)).Text(QString::number(outside, 'f', 1)).Text(QString::number(flow, 'f', 1));
-  }
-  for (const char *v : {"3", "60", "75", "5", "10"})
-    a.Text(QString::fromLatin1(v));
-  a.Text(QStringLiteral("ГВС с циркуляцией"));
-  return TReply::Answer(a);
-}
-
 } // namespace
 
 void RegisterReportCommands(TCommandTable &t) {
@@ -477,7 +446,7 @@ void RegisterReportCommands(TCommandTable &t) {
   t.Add({ctRead, cmdReportErrors, QStringLiteral("abnormal situations"), s5, true, Situations});
   t.Add({ctRead, cmdReportParams, QStringLiteral("meter parameters"), s2, true, Params});
   t.Add({ctRead, cmdReportLastData, QStringLiteral("latest readings"), s5, true, LastData});
-  t.Add({ctRead, cmdReportTemperature, QStringLiteral("outdoor temperature"), s3, true, Temperature});
+  t.Add({ctRead, cmdReportTemperature, QStringLiteral("outdoor temperature"), s3, true, OutdoorTemperature});
   t.Add({ctWrite, cmdSetReportParams, QStringLiteral("meter parameters write"), {dtString, dtBuff}, true, StoreParams});
   t.Add({ctRead, cmdColumns, QStringLiteral("report columns"), s2, true, Columns});
   t.Add({ctWrite, cmdSetColumns, QStringLiteral("report columns write"), {dtString, dtString, dtBuff}, true, StoreColumns});

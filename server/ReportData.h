@@ -3,6 +3,7 @@
 // per-meter report commands and the summary reports so that both tell the
 // same story about a meter.
 #include "Families.h"
+#include "Outdoor.h"
 
 #include <QString>
 
@@ -17,6 +18,7 @@ struct TMeter {
   const TMeterFamily *Family = nullptr;
   int System = 1;
   std::vector<TReportChannel> Channels;
+  std::optional<TFlowTargets> Flow; // what "T1" follows, when the object has a contract
 };
 
 // Hours since 01.01.2000, the time base of every generated reading.

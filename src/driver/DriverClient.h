@@ -38,6 +38,9 @@ public:
   bool GetReportParams(TReport *report);
   bool SetReportParams(TDevice *device, const TReportParams *params);
   bool GetReportTemperature(TReport *report);
+  // The server refused the last GetReportTemperature (no contract or
+  // schedule), as opposed to a failed exchange.
+  bool TemperatureRefused() const { return FTemperatureRefused; }
   bool GetReportGeneralForHeatMeter(const TDevices *devices, TDevice *device, TReportType reportType,
                                     const QString &systemName, double from, double to, TReport *report);
   bool GetReportGeneralForWaterMeter(const TPulseChannels *pulseChannels, double from, double to, TReport *report);
@@ -104,4 +107,5 @@ protected:
   template <class L> bool ReadNamedList(quint16 command, L *list);
 
   bool FContractRefused = false;
+  bool FTemperatureRefused = false;
 };

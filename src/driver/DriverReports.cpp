@@ -299,6 +299,7 @@ bool TDriverClient::SetReportParams(TDevice *device, const TReportParams *params
 }
 
 bool TDriverClient::GetReportTemperature(TReport *report) {
+  FTemperatureRefused = false;
   TDecoder decoder;
   if (!OpenDecoder(!report || !report->Device, report ? report->Device : nullptr, decoder))
     return false;
@@ -307,7 +308,11 @@ bool TDriverClient::GetReportTemperature(TReport *report) {
     Add(packet, report->Device->RID);
     Add(packet, DateToStr(report->Up));
     Add(packet, DateToStr(report->Down));
-    return Read(decoder, packet, cmdReportTemperature, &supported::TDevice::ReportReadTemperature, report);
+    if (!Request(packet, ctRead, cmdReportTemperature)) {
+      FTemperatureRefused = packet.Command.SubCommand == scRefused;
+      return false;
+    }
+    return decoder.Model->ReportReadTemperature(&packet, report) || ReaderFailed(*decoder.Model);
   });
 }
 

@@ -252,12 +252,7 @@ void TfrmGeneralReport::FormClose(TCloseAction &action) {
 
 bool TfrmGeneralReport::LoadTree(bool full) {
   TBusyGuard busy(*BusyState());
-  const bool ok = FTree->Reload(full);
-  if (TUIARMfrmMain *ui = FTree->UI()) {
-    if (TARMClientCategory *category = ui->CurrentCategory())
-      category->SetFilter(Kind());
-    ui->FullCollapsevstList(FTree->TreeAdapter());
-  }
+  const bool ok = FTree->ReloadKind(full, Kind());
   // Ticks change the summary's meters: the shown report is stale then.
   if (QAbstractItemModel *model = FTree->Tree()->model())
     connect(model, &QAbstractItemModel::dataChanged, this, &TfrmGeneralReport::TreeDataChanged,

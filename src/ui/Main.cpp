@@ -10,9 +10,11 @@
 #include "startup/Main.h"
 #include "ui/Auth.h"
 #include "ui/BusyGuard.h"
+#include "ui/GraphicsPage.h"
 #include "ui/ImageButton.h"
 #include "ui/Messages.h"
 #include "ui/NamedMenus.h"
+#include "ui/NodeRecords.h"
 #include "ui/PrintPreview.h"
 #include "ui/PromoBrowser.h"
 #include "ui/ReportPage.h"
@@ -310,7 +312,6 @@ void TfrmMain::BuildTop(QWidget *top) {
   for (TImageButton *b : {ibtnAssay, IBRelogin, ibtnControl, IBMap, ibtnGraphics, IBOptions})
     row->addWidget(b);
   IBMap->hide();
-  ibtnGraphics->hide();
   IBOptions->hide();
   // Greyed until a window registers an opener for it (MainEntries.h): never a dead click.
   ibtnAssay->setEnabled(false);
@@ -359,11 +360,22 @@ void TfrmMain::BuildTop(QWidget *top) {
       QDesktopServices::openUrl(QUrl(TfrmAuth::SiteAddress()));
   });
   connect(ibtnGraphics, &TImageButton::clicked, this, [this] {
-    // No chart of the report is drawn in this window yet.
-    MessageBox(QMessageBox::Critical,
-               QStringLiteral("Нет данных для построения графиков.\r\nПожалуйста, загрузите отчет с сервера!"));
-    IBReports->SetDown(true);
-    IBReportsAdd->SetDown(true);
+    bool ok = false;
+    {
+      TBusyGuard busy(*FBusy);
+      // A report of other options than those on screen is not charted.
+      ok = !FReportPage->ChangeReportOptions() &&
+           static_cast<TGraphicsPage *>(TSGraphics)
+               ->UpdateGraphics(FFormDriver->Report(), CurrentNodeRecords(*this).Terminal);
+    }
+    IBReports->SetDown(!ok);
+    IBReportsAdd->SetDown(!ok);
+    if (!ok) {
+      MessageBox(QMessageBox::Critical,
+                 QStringLiteral("Нет данных для построения графиков.\r\nПожалуйста, загрузите отчет с сервера!"));
+      return;
+    }
+    SetActivePage(TSGraphics);
   });
 }
 
@@ -375,12 +387,7 @@ void TfrmMain::BuildRight(QWidget *right) {
   TSNone = new QWidget(PCWork);
   TSNone->setObjectName(QStringLiteral("TSNone"));
   FReportPage = new TReportPage(PCWork, FFormDriver.get(), FBusy, right);
-  TSGraphics = new QWidget(PCWork);
-  TSGraphics->setObjectName(QStringLiteral("TSGraphics"));
-  TSGraphics->setWindowTitle(QStringLiteral("График"));
-  auto *chart = new QWidget(TSGraphics);
-  chart->setObjectName(QStringLiteral("chtGraphics"));
-  (new QVBoxLayout(TSGraphics))->addWidget(chart);
+  TSGraphics = new TGraphicsPage(PCWork);
   TSOptions = new QWidget(PCWork);
   TSOptions->setObjectName(QStringLiteral("TSOptions"));
   for (QWidget *page : {TSNone, static_cast<QWidget *>(FReportPage), TSGraphics, TSOptions})
@@ -747,6 +754,7 @@ void TfrmMain::vstTerminalsChange(TNodeId node) {
 }
 
 void TfrmMain::IBReportsClick() {
+  IBReports->SetDown(true);
   IBReportsAdd->SetDown(true);
   if (!SelectedDevice()) {
     PRight->setEnabled(false);
@@ -754,6 +762,8 @@ void TfrmMain::IBReportsClick() {
     return;
   }
   FReportPage->ShowReportControls();
+  // Back from the chart page.
+  SetActivePage(FReportPage);
 }
 
 void TfrmMain::lvMessagesDblClick() {

@@ -14,7 +14,11 @@ TNodeRecords CurrentNodeRecords(TfrmMain &main) {
   TNodeId node = panel->CurrentNode();
   if (node == kNoNode)
     node = main.SelectedNode();
-  const TNodeStore &store = ui->CurrentCategory()->Store();
+  return NodeRecordsOf(ui->CurrentCategory()->Store(), node);
+}
+
+TNodeRecords NodeRecordsOf(const TNodeStore &store, TNodeId node) {
+  TNodeRecords r;
   if (!store.Valid(node))
     return r;
   // Up the tree from the node: channel, meter, terminal.

@@ -3,6 +3,7 @@
 // (its current node), for the windows its context menus open.
 #include "core/Types.h"
 
+class TNodeStore;
 class TfrmMain;
 
 struct TNodeRecords {
@@ -12,3 +13,5 @@ struct TNodeRecords {
 };
 
 TNodeRecords CurrentNodeRecords(TfrmMain &main);
+// The records behind `node` of any tree.
+TNodeRecords NodeRecordsOf(const TNodeStore &store, qint32 node);

@@ -154,6 +154,16 @@ bool TTerminalTreePanel::Reload(bool firstLoad) {
   return ok;
 }
 
+bool TTerminalTreePanel::ReloadKind(bool firstLoad, TTreeShowMeterFilter kind) {
+  const bool ok = Reload(firstLoad);
+  if (FUI) {
+    if (TARMClientCategory *category = FUI->CurrentCategory())
+      category->SetFilter(kind);
+    FUI->FullCollapsevstList(FTreeView);
+  }
+  return ok;
+}
+
 void TTerminalTreePanel::ClearTree() {
   if (!FUI)
     return;

@@ -57,6 +57,9 @@ public:
   // and loads (`firstLoad`, or a new category) or refills the tree; the
   // operator's search stays applied. False when the lists did not come.
   bool Reload(bool firstLoad);
+  // Reload, then the tree narrowed to one kind of meter and fully collapsed
+  // (the windows that work on one kind).
+  bool ReloadKind(bool firstLoad, TTreeShowMeterFilter kind);
   // The load's reason of failure.
   QString LastError() const;
   // The session is gone: no hints, no tree.

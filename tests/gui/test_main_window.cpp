@@ -22,6 +22,7 @@
 #include "ui/BusyGuard.h"
 #include "ui/ImageButton.h"
 #include "ui/Boundary.h"
+#include "chart/ChartRenderer.h"
 #include "ui/Contract.h"
 #include "ui/Main.h"
 #include "ui/Properties.h"
@@ -876,4 +877,40 @@ TEST_F(MainWindowSession, RecordWindowsOpenForTheSelectionAndKeepTheReport) {
   EXPECT_EQ(window->FormDriver()->Report().Items.size(), rows);
   EXPECT_EQ(window->FormDriver()->Report().Device, reported);
   EXPECT_TRUE(boxes.isEmpty()) << BoxTexts().toStdString();
+}
+
+// ---- the chart page ----
+
+TEST_F(MainWindowSession, ChartButtonDrawsTheLoadedReportOrSaysThereIsNone) {
+  LogIn(*server);
+  Open();
+  auto *chartButton = Find<TImageButton>(window.get(), "ibtnGraphics");
+  EXPECT_TRUE(chartButton->isVisibleTo(window.get()));
+  const QString none = QStringLiteral("Нет данных для построения графиков.\r\nПожалуйста, загрузите отчет с сервера!");
+  QTest::mouseClick(chartButton, Qt::LeftButton);
+  EXPECT_EQ(BoxTexts(), none);
+
+  const TDevice *meter = FirstVzljot();
+  ASSERT_NE(meter, nullptr);
+  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
+  window->SetReportTypeIndex(rtHour);
+  window->RGTypeReportsClick();
+  ASSERT_TRUE(Show()) << BoxTexts().toStdString();
+  boxes.clear();
+  QTest::mouseClick(chartButton, Qt::LeftButton);
+  EXPECT_TRUE(boxes.isEmpty()) << BoxTexts().toStdString();
+  ASSERT_EQ(window->ActivePage(), Find<QWidget>(window.get(), "TSGraphics"));
+  auto *chart = Find<TChartView>(window.get(), "chtGraphics");
+  EXPECT_EQ(chart->Spec().Title, QStringLiteral("Часовые отчетные данные"));
+  EXPECT_EQ(chart->chart()->series().size(), window->FormDriver()->Report().Columns.size() - 1);
+  EXPECT_FALSE(Find<TImageButton>(window.get(), "IBReports")->Down());
+
+  // Back to the table; a changed option makes the loaded report stale.
+  QTest::mouseClick(Find<TImageButton>(window.get(), "IBReports"), Qt::LeftButton);
+  EXPECT_EQ(window->ActivePage(), Find<QWidget>(window.get(), "TSReports"));
+  window->SetReportTypeIndex(rtDaily);
+  window->RGTypeReportsClick();
+  QTest::mouseClick(chartButton, Qt::LeftButton);
+  EXPECT_EQ(BoxTexts(), none);
+  EXPECT_EQ(window->ActivePage(), Find<QWidget>(window.get(), "TSReports"));
 }

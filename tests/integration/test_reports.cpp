@@ -360,8 +360,9 @@ TEST_F(TDemo, EveryVzljotModelDecodesADayOfHours) {
         EXPECT_GE(i.CellValue(ci), 0) << int(code);
       }
       if (i.Strings[ti] != QLatin1String("---")) {
+        // Flow temperatures follow the contract's schedule (up to 150/70).
         EXPECT_GT(i.CellValue(ti), 50) << int(code);
-        EXPECT_LT(i.CellValue(ti), 100) << int(code);
+        EXPECT_LT(i.CellValue(ti), 165) << int(code);
       }
     }
   }

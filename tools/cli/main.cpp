@@ -6,6 +6,7 @@
 #include "proto/ParseClient.h"
 #include "proto/Proto.h"
 
+#include "CliApplication.h"
 #include "CliCommands.h"
 
 #include <QCommandLineParser>
@@ -34,7 +35,8 @@ QString CommandsHelp() {
 } // namespace
 
 int main(int argc, char *argv[]) {
-  QCoreApplication app(argc, argv);
+  const std::unique_ptr<QCoreApplication> application = CliApplication(argc, argv);
+  QCoreApplication &app = *application;
   QCoreApplication::setApplicationName(QStringLiteral("orvent-cli"));
   QCoreApplication::setApplicationVersion(QStringLiteral(ORVENT_VERSION_TEXT));
 
