@@ -4,6 +4,7 @@
 #include "controller/Charts.h"
 #include "core/FormatSettings.h"
 #include "driver/DriverClient.h"
+#include "support/Cli.h"
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
 #include "support/QtApp.h"
@@ -15,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,15 +38,9 @@ struct TAnalysis : ::testing::Test {
     ASSERT_TRUE(s->driver.GetTerminalsList(&terminals));
   }
   int Cli(const QStringList &args, QByteArray &out) {
-    QProcess p;
-    p.start(QStringLiteral(ORVENT_BIN_DIR "/tools/cli/orvent-cli"),
-            QStringList{"--host", "127.0.0.1", "--port", QString::number(server->Port()), "--login", "demo",
-                        "--password", "demo"} +
-                args);
-    if (!p.waitForFinished(30000))
-      return -1;
-    out = p.readAllStandardOutput() + p.readAllStandardError();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    const TCliRun run = RunCli(args, TCliOptions().Port(server->Port()).TimeoutMs(30000));
+    out = run.Out + run.Err;
+    return run.Code;
   }
   // The last whole hour and the one two days before it.
   static void Period(double &from, double &to, int hours = 48) {
