@@ -17,6 +17,9 @@ bool TDriverDirectory::GetTerminalsGroupsObjects(TGroupObjects *groups) {
 }
 bool TDriverDirectory::GetTerminalsPing(TTerminals *terminals) { return FDriver->GetTerminalsPing(terminals); }
 QString TDriverDirectory::LastError() const { return FDriver->LastError(); }
+bool TDriverDirectory::Serve(const QString &what, const std::function<bool()> &work) {
+  return FDriver->Serve(what, work);
+}
 
 // ---- presenter ----
 
@@ -91,9 +94,12 @@ bool TUIARMfrmMain::LoadLists(TDirectoryLists &lists) {
     FError = QStringLiteral("Нет связи с сервером: список узлов учета не загружен.");
     return false;
   }
-  const bool ok = FDirectory->GetTerminalsList(&lists.Terminals) && FDirectory->GetTerminalsAddress(&lists.Address) &&
-                  FDirectory->GetTerminalsProviders(&lists.Providers) &&
-                  FDirectory->GetTerminalsGroupsObjects(&lists.ObjectsGroups);
+  // On the server's thread: `lists` are new, nothing shows them yet.
+  const bool ok = FDirectory->Serve(QStringLiteral("Загрузка списка терминалов…"), [&] {
+    return FDirectory->GetTerminalsList(&lists.Terminals) && FDirectory->GetTerminalsAddress(&lists.Address) &&
+           FDirectory->GetTerminalsProviders(&lists.Providers) &&
+           FDirectory->GetTerminalsGroupsObjects(&lists.ObjectsGroups);
+  });
   if (!ok) {
     FError = QStringLiteral("Не удалось загрузить список узлов учета.");
     const QString cause = FDirectory->LastError();
@@ -150,7 +156,28 @@ bool TUIARMfrmMain::UpdateTerminalsPing(ITreeView *tree) {
     FError = QStringLiteral("Нет связи с сервером: состояние ТСД не обновлено.");
     return false;
   }
-  const bool ok = guarded(this, FLogs, [&] { return FDirectory->GetTerminalsPing(&FLists->Terminals); });
+  // The link state is read into a copy of what pings change while the tree
+  // keeps painting the terminals, then copied over here in one step.
+  TTerminals &terminals = FLists->Terminals;
+  TTerminals fresh;
+  const bool ok = guarded(this, FLogs, [&] {
+    fresh.SetCount(terminals.Count());
+    for (int i = 0; i < terminals.Count(); ++i) {
+      TTerminal &to = *fresh.Items(i);
+      const TTerminal &from = *terminals.Items(i);
+      to.RID = from.RID;
+      to.Ping = from.Ping;
+      to.Traffic = from.Traffic;
+    }
+    if (!FDirectory->Serve(QStringLiteral("Обновление состояния терминалов…"),
+                           [&] { return FDirectory->GetTerminalsPing(&fresh); }))
+      return false;
+    for (int i = 0; i < terminals.Count() && i < fresh.Count(); ++i) {
+      terminals.Items(i)->Ping = fresh.Items(i)->Ping;
+      terminals.Items(i)->Traffic = fresh.Items(i)->Traffic;
+    }
+    return true;
+  });
   if (!ok) {
     FError = QStringLiteral("Не удалось обновить состояние ТСД.");
     const QString cause = FDirectory->LastError();
