@@ -3,6 +3,7 @@
 // the longest gap of the event loop during (a) F5, (b) a daily report and
 // (c) a report whose answer the server holds back 5 s, cancelled after 2 s.
 // Goals: every gap under 100 ms; the cancel ends the wait within 1 s.
+#include "category/UIARMfrmMain.h"
 #include "controller/FormDriver.h"
 #include "core/OptionsClient.h"
 #include "driver/DriverClient.h"

@@ -5,6 +5,8 @@
 #include "core/Guarded.h"
 #include "driver/DriverClient.h"
 
+#include <utility>
+
 // ---- the driver as the directory source ----
 
 bool TDriverDirectory::GetTerminalsList(TTerminals *terminals) { return FDriver->GetTerminalsList(terminals); }
@@ -126,7 +128,16 @@ bool TUIARMfrmMain::Reload(ITreeView *tree, bool full) {
   if (loaded) {
     ForgetHints();
     FCurrentCategory->ClearTree();
-    FLists = std::move(fresh);
+    std::unique_ptr<TDirectoryLists> old = std::exchange(FLists, std::move(fresh));
+    // Freeing 20,000 terminals takes a while: the server's thread does it
+    // (nothing points into the old lists any more).
+    if (FDirectory)
+      guarded(this, FLogs, [&] {
+        return FDirectory->Serve(QStringLiteral("Загрузка списка терминалов…"), [&] {
+          old.reset();
+          return true;
+        });
+      });
     FListsLoaded = true;
     PointCategory();
   } else {
@@ -161,16 +172,18 @@ bool TUIARMfrmMain::UpdateTerminalsPing(ITreeView *tree) {
   TTerminals &terminals = FLists->Terminals;
   TTerminals fresh;
   const bool ok = guarded(this, FLogs, [&] {
-    fresh.SetCount(terminals.Count());
-    for (int i = 0; i < terminals.Count(); ++i) {
-      TTerminal &to = *fresh.Items(i);
-      const TTerminal &from = *terminals.Items(i);
-      to.RID = from.RID;
-      to.Ping = from.Ping;
-      to.Traffic = from.Traffic;
-    }
-    if (!FDirectory->Serve(QStringLiteral("Обновление состояния терминалов…"),
-                           [&] { return FDirectory->GetTerminalsPing(&fresh); }))
+    if (!FDirectory->Serve(QStringLiteral("Обновление состояния терминалов…"), [&] {
+          // Only read here: nothing changes the terminals while a command runs.
+          fresh.SetCount(terminals.Count());
+          for (int i = 0; i < terminals.Count(); ++i) {
+            TTerminal &to = *fresh.Items(i);
+            const TTerminal &from = *terminals.Items(i);
+            to.RID = from.RID;
+            to.Ping = from.Ping;
+            to.Traffic = from.Traffic;
+          }
+          return FDirectory->GetTerminalsPing(&fresh);
+        }))
       return false;
     for (int i = 0; i < terminals.Count() && i < fresh.Count(); ++i) {
       terminals.Items(i)->Ping = fresh.Items(i)->Ping;

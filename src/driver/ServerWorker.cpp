@@ -2,6 +2,8 @@
 
 #include "proto/Proto.h"
 
+#include <pthread.h>
+
 TServerWorker::TServerWorker(std::function<void(quint64)> finished)
     : FFinished(std::move(finished)), FThread([this] { Loop(); }) {}
 
@@ -71,6 +73,7 @@ bool TServerWorker::Result() {
 }
 
 void TServerWorker::Loop() {
+  pthread_setname_np(pthread_self(), "orvent-server"); // seen in debuggers and profilers
   for (;;) {
     std::function<bool()> job;
     TClient *client = nullptr;

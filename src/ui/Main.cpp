@@ -213,7 +213,7 @@ void TfrmMain::FormCreate() {
   // Server commands run off this thread from now on.
   if (FCore && FCore->Driver()) {
     FServerCalls = new TServerCalls(FCore->Driver(), this);
-    statusBar()->insertPermanentWidget(0, FServerCalls->Strip());
+    statusBar()->insertPermanentWidget(1, FServerCalls->Strip()); // after the counters
   }
 
   tmrPing = new QTimer(this);
