@@ -63,6 +63,9 @@ void TUIARMfrmMain::PointCategory() {
   FCurrentCategory->SetAddress(&FLists->Address);
   FCurrentCategory->SetProviders(&FLists->Providers);
   FCurrentCategory->SetObjectsGroups(&FLists->ObjectsGroups);
+  FCurrentCategory->SetAsideRunner([this](const std::function<bool()> &work) {
+    return FDirectory ? FDirectory->Serve(QStringLiteral("Построение списка терминалов…"), work) : work();
+  });
 }
 
 bool TUIARMfrmMain::SelectCategory(TTreeShowDisplayFilter displayFilter) {
