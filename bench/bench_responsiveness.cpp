@@ -171,39 +171,32 @@ void Report(benchmark::State &state, double worstGap, bool ok) {
     state.SkipWithError("the operation failed");
 }
 
-void BM_F5(benchmark::State &state) {
+// Runs `action` under the heartbeat once per iteration; `done` is the
+// window's signal that carries the action's result.
+template <class Signal, class Action> void Measure(benchmark::State &state, Signal done, Action action) {
   TSession &s = Plain();
   THeartbeat beat;
   double worst = 0;
   bool ok = true;
   for (auto _ : state) {
     bool result = false;
-    auto c = QObject::connect(s.window.get(), &TfrmMain::TerminalsRefreshed, [&result](bool r) { result = r; });
+    auto c = QObject::connect(s.window.get(), done, [&result](bool r) { result = r; });
     beat.Start();
-    s.window->RequestRefresh();
+    action(*s.window);
     worst = std::max(worst, beat.Stop());
     QObject::disconnect(c);
     ok = ok && result;
   }
   Report(state, worst, ok);
 }
+
+void BM_F5(benchmark::State &state) {
+  Measure(state, &TfrmMain::TerminalsRefreshed, [](TfrmMain &window) { window.RequestRefresh(); });
+}
 BENCHMARK(BM_F5)->Unit(benchmark::kMillisecond)->Iterations(FullOrQuick(3, 1))->UseRealTime();
 
 void BM_DailyReport(benchmark::State &state) {
-  TSession &s = Plain();
-  THeartbeat beat;
-  double worst = 0;
-  bool ok = true;
-  for (auto _ : state) {
-    bool result = false;
-    auto c = QObject::connect(s.window.get(), &TfrmMain::ReportLoaded, [&result](bool r) { result = r; });
-    beat.Start();
-    s.window->IBShowReportClick();
-    worst = std::max(worst, beat.Stop());
-    QObject::disconnect(c);
-    ok = ok && result;
-  }
-  Report(state, worst, ok);
+  Measure(state, &TfrmMain::ReportLoaded, [](TfrmMain &window) { window.IBShowReportClick(); });
 }
 BENCHMARK(BM_DailyReport)->Unit(benchmark::kMillisecond)->Iterations(FullOrQuick(5, 1))->UseRealTime();
 

@@ -173,6 +173,20 @@ protected:
     ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(30000));
     ASSERT_TRUE(refreshed.first().first().toBool()) << BoxTexts().toStdString();
   }
+  // Logged in to `server`, the window open, the first Vzljot meter selected.
+  void OpenAtAMeter(const TDemoServer &server) {
+    ASSERT_TRUE(server.Ok()) << server.Error().toStdString();
+    LogIn(server);
+    Open();
+    const TDevice *meter = FirstVzljot();
+    ASSERT_NE(meter, nullptr);
+    ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
+  }
+  // A server that holds every report answer back for 5 s.
+  static QStringList StalledReports() {
+    return {QStringLiteral("--terminals"), QStringLiteral("30"), QStringLiteral("--delay"),
+            QStringLiteral("1302:5000")};
+  }
   QTreeView *Tree() { return Find<QTreeView>(window.get(), "vstTerminals"); }
   QString BoxTexts() const {
     QStringList texts;
@@ -668,12 +682,7 @@ TEST_F(MainWindowSession, MessageListShowsTheEventPicturesAndRefitsWhenResized) 
 TEST_F(MainWindowTest, ReportLoadFailureClearsTheListAndSaysWhy) {
   TDemoServer server({QStringLiteral("--terminals"), QStringLiteral("40"), QStringLiteral("--refuse"),
                       QStringLiteral("1302")});
-  ASSERT_TRUE(server.Ok()) << server.Error().toStdString();
-  LogIn(server);
-  Open();
-  const TDevice *meter = FirstVzljot();
-  ASSERT_NE(meter, nullptr);
-  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
+  ASSERT_NO_FATAL_FAILURE(OpenAtAMeter(server));
   EXPECT_FALSE(Show());
   EXPECT_EQ(window->ReportList()->ItemCount(), 0);
   EXPECT_EQ(window->ReportList()->ColumnCount(), 0);
@@ -916,15 +925,9 @@ TEST_F(MainWindowSession, RefreshSwapsTheListsKeepingSelectionAndSearch) {
 // says what is awaited; "Отмена" ends the wait within a second, nothing of
 // the report shows, and the watchdog's re-login follows.
 TEST_F(MainWindowTest, StalledReportIsCancelledAndTheSessionStartsAgain) {
-  TDemoServer server({QStringLiteral("--terminals"), QStringLiteral("30"), QStringLiteral("--delay"),
-                      QStringLiteral("1302:5000")});
-  ASSERT_TRUE(server.Ok()) << server.Error().toStdString();
-  LogIn(server);
-  Open();
+  TDemoServer server(StalledReports());
+  ASSERT_NO_FATAL_FAILURE(OpenAtAMeter(server));
   const int loginsBefore = logins;
-  const TDevice *meter = FirstVzljot();
-  ASSERT_NE(meter, nullptr);
-  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
 
   TServerCalls *calls = window->ServerCalls();
   ASSERT_NE(calls, nullptr);
@@ -964,14 +967,8 @@ TEST_F(MainWindowTest, StalledReportIsCancelledAndTheSessionStartsAgain) {
 // Closing the window while a command waits ends the command; the window then
 // goes with its worker joined.
 TEST_F(MainWindowTest, ClosingWhileACommandWaitsEndsItAndJoinsTheWorker) {
-  TDemoServer server({QStringLiteral("--terminals"), QStringLiteral("30"), QStringLiteral("--delay"),
-                      QStringLiteral("1302:5000")});
-  ASSERT_TRUE(server.Ok()) << server.Error().toStdString();
-  LogIn(server);
-  Open();
-  const TDevice *meter = FirstVzljot();
-  ASSERT_NE(meter, nullptr);
-  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
+  TDemoServer server(StalledReports());
+  ASSERT_NO_FATAL_FAILURE(OpenAtAMeter(server));
   QTimer::singleShot(300, window.get(), [this] { window->close(); });
   QElapsedTimer clock;
   clock.start();
