@@ -163,6 +163,10 @@ void TCategory::EndUpdate() {
   FScrollTarget = kNoNode;
 }
 
+bool TCategory::RunAside(const std::function<bool()> &work) {
+  return guarded(this, FLogs, [&] { return FAsideRunner ? FAsideRunner(work) : work(); });
+}
+
 void TCategory::ForgetTree(ITreeView *tree) {
   if (tree && FVirtualStringTree == tree)
     FVirtualStringTree = nullptr;

@@ -369,6 +369,16 @@ protected:
   virtual void NodesChanged() {}
   // After a successful fill: descendants prepare what searches will need.
   virtual void AfterFill() {}
+  // Runs `work` (reading the nodes and the lists, writing only what the
+  // category keeps beside them) on the server's thread when the owner gave
+  // a way, else here; false when it could not run.
+  bool RunAside(const std::function<bool()> &work);
+
+public:
+  using TAsideRunner = std::function<bool(const std::function<bool()> &)>;
+  void SetAsideRunner(TAsideRunner runner) { FAsideRunner = std::move(runner); }
+
+protected:
 
   // Structural changes of the store go inside one bracket (nested allowed):
   // the model is reset once, then the view re-expands and restores selection.
@@ -382,6 +392,7 @@ protected:
   TCategoryColumns FColumns;
   int FDefaultSortColumn = 0;
   TNodeStore FStore;
+  TAsideRunner FAsideRunner;
   TLogs *FLogs = nullptr;
   QString FError;
 

@@ -417,10 +417,30 @@ int TARMClientCategory::CompareNameNodes(TNodeId a, TNodeId b) const {
 
 // ---- search rules ----
 
+void TARMClientCategory::AfterFill() {
+  // The search texts and sort keys of 20,000 terminals take a while: they
+  // are made on the server's thread, where nothing changes the nodes or the
+  // lists meanwhile and the window only paints them.
+  std::vector<std::array<QString, 3>> texts;
+  if (!RunAside([&] {
+        BuildSearchTexts(texts);
+        PrepareSort();
+        return true;
+      }))
+    return; // made here when first needed
+  FSearchTexts = std::move(texts);
+  FSearchTextsValid = true;
+}
+
 void TARMClientCategory::EnsureSearchTexts() {
   if (FSearchTextsValid && FSearchTexts.size() == size_t(FStore.Size()))
     return;
-  FSearchTexts.assign(size_t(FStore.Size()), {});
+  BuildSearchTexts(FSearchTexts);
+  FSearchTextsValid = true;
+}
+
+void TARMClientCategory::BuildSearchTexts(std::vector<std::array<QString, 3>> &out) const {
+  out.assign(size_t(FStore.Size()), {});
   // Model, group and operator names repeat; their upper-case texts are shared.
   std::array<QString, 256> models;
   std::array<QString, 4> groups;
@@ -439,7 +459,7 @@ void TARMClientCategory::EnsureSearchTexts() {
   };
   for (TNodeId n = 1; n < FStore.Size(); ++n) {
     const TCategoryNodeData &data = FStore.Data(n);
-    auto &texts = FSearchTexts[size_t(n)];
+    auto &texts = out[size_t(n)];
     switch (data.Kind) {
     case nkServiceProvider: texts[0] = data.ServiceProvider()->Name.toUpper(); break;
     case nkObjectsGroup: texts[0] = data.ObjectsGroup()->Name.toUpper(); break;
@@ -469,7 +489,6 @@ void TARMClientCategory::EnsureSearchTexts() {
     case nkNone: break;
     }
   }
-  FSearchTextsValid = true;
 }
 
 const QString &TARMClientCategory::UpperSearchText(const QString &text) {

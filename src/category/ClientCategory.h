@@ -91,7 +91,7 @@ protected:
   void PrepareSort() override;
   void NodesChanged() override;
   // The search texts are made with the tree, so the first search is as quick as the next.
-  void AfterFill() override { EnsureSearchTexts(); }
+  void AfterFill() override;
 
   bool IsKind(TNodeId node, TCategoryNodeKind kind) const;
   // Adds the meters of a terminal node and their pulse channels (records
@@ -116,6 +116,7 @@ protected:
 private:
   bool FilterLevel(TNodeId node, const TSet<TDeviceGroup> &groups, const TSet<TPulseDeviceType> &pulses);
   void EnsureSearchTexts();
+  void BuildSearchTexts(std::vector<std::array<QString, 3>> &out) const;
   const QString &UpperSearchText(const QString &text);
   const TOptionsTerminalFilter &SearchOptions() const;
 

@@ -5,6 +5,8 @@
 #include "core/Guarded.h"
 #include "driver/DriverClient.h"
 
+#include <utility>
+
 // ---- the driver as the directory source ----
 
 bool TDriverDirectory::GetTerminalsList(TTerminals *terminals) { return FDriver->GetTerminalsList(terminals); }
@@ -17,6 +19,9 @@ bool TDriverDirectory::GetTerminalsGroupsObjects(TGroupObjects *groups) {
 }
 bool TDriverDirectory::GetTerminalsPing(TTerminals *terminals) { return FDriver->GetTerminalsPing(terminals); }
 QString TDriverDirectory::LastError() const { return FDriver->LastError(); }
+bool TDriverDirectory::Serve(const QString &what, const std::function<bool()> &work) {
+  return FDriver->Serve(what, work);
+}
 
 // ---- presenter ----
 
@@ -58,6 +63,9 @@ void TUIARMfrmMain::PointCategory() {
   FCurrentCategory->SetAddress(&FLists->Address);
   FCurrentCategory->SetProviders(&FLists->Providers);
   FCurrentCategory->SetObjectsGroups(&FLists->ObjectsGroups);
+  FCurrentCategory->SetAsideRunner([this](const std::function<bool()> &work) {
+    return FDirectory ? FDirectory->Serve(QStringLiteral("Построение списка терминалов…"), work) : work();
+  });
 }
 
 bool TUIARMfrmMain::SelectCategory(TTreeShowDisplayFilter displayFilter) {
@@ -91,9 +99,12 @@ bool TUIARMfrmMain::LoadLists(TDirectoryLists &lists) {
     FError = QStringLiteral("Нет связи с сервером: список узлов учета не загружен.");
     return false;
   }
-  const bool ok = FDirectory->GetTerminalsList(&lists.Terminals) && FDirectory->GetTerminalsAddress(&lists.Address) &&
-                  FDirectory->GetTerminalsProviders(&lists.Providers) &&
-                  FDirectory->GetTerminalsGroupsObjects(&lists.ObjectsGroups);
+  // On the server's thread: `lists` are new, nothing shows them yet.
+  const bool ok = FDirectory->Serve(QStringLiteral("Загрузка списка терминалов…"), [&] {
+    return FDirectory->GetTerminalsList(&lists.Terminals) && FDirectory->GetTerminalsAddress(&lists.Address) &&
+           FDirectory->GetTerminalsProviders(&lists.Providers) &&
+           FDirectory->GetTerminalsGroupsObjects(&lists.ObjectsGroups);
+  });
   if (!ok) {
     FError = QStringLiteral("Не удалось загрузить список узлов учета.");
     const QString cause = FDirectory->LastError();
@@ -120,7 +131,16 @@ bool TUIARMfrmMain::Reload(ITreeView *tree, bool full) {
   if (loaded) {
     ForgetHints();
     FCurrentCategory->ClearTree();
-    FLists = std::move(fresh);
+    std::unique_ptr<TDirectoryLists> old = std::exchange(FLists, std::move(fresh));
+    // Freeing 20,000 terminals takes a while: the server's thread does it
+    // (nothing points into the old lists any more).
+    if (FDirectory)
+      guarded(this, FLogs, [&] {
+        return FDirectory->Serve(QStringLiteral("Загрузка списка терминалов…"), [&] {
+          old.reset();
+          return true;
+        });
+      });
     FListsLoaded = true;
     PointCategory();
   } else {
@@ -150,7 +170,30 @@ bool TUIARMfrmMain::UpdateTerminalsPing(ITreeView *tree) {
     FError = QStringLiteral("Нет связи с сервером: состояние ТСД не обновлено.");
     return false;
   }
-  const bool ok = guarded(this, FLogs, [&] { return FDirectory->GetTerminalsPing(&FLists->Terminals); });
+  // The link state is read into a copy of what pings change while the tree
+  // keeps painting the terminals, then copied over here in one step.
+  TTerminals &terminals = FLists->Terminals;
+  TTerminals fresh;
+  const bool ok = guarded(this, FLogs, [&] {
+    if (!FDirectory->Serve(QStringLiteral("Обновление состояния терминалов…"), [&] {
+          // Only read here: nothing changes the terminals while a command runs.
+          fresh.SetCount(terminals.Count());
+          for (int i = 0; i < terminals.Count(); ++i) {
+            TTerminal &to = *fresh.Items(i);
+            const TTerminal &from = *terminals.Items(i);
+            to.RID = from.RID;
+            to.Ping = from.Ping;
+            to.Traffic = from.Traffic;
+          }
+          return FDirectory->GetTerminalsPing(&fresh);
+        }))
+      return false;
+    for (int i = 0; i < terminals.Count() && i < fresh.Count(); ++i) {
+      terminals.Items(i)->Ping = fresh.Items(i)->Ping;
+      terminals.Items(i)->Traffic = fresh.Items(i)->Traffic;
+    }
+    return true;
+  });
   if (!ok) {
     FError = QStringLiteral("Не удалось обновить состояние ТСД.");
     const QString cause = FDirectory->LastError();

@@ -26,6 +26,10 @@ public:
   virtual bool GetTerminalsGroupsObjects(TGroupObjects *groups) = 0;
   virtual bool GetTerminalsPing(TTerminals *terminals) = 0;
   virtual QString LastError() const = 0;
+  // Runs `work` (calls of this source into records nobody else looks at
+  // meanwhile) where the connection lives; `what` is told to the operator
+  // when it takes long.
+  virtual bool Serve(const QString &what, const std::function<bool()> &work) { return work(); }
 };
 
 class TDriverDirectory : public IDirectorySource {
@@ -37,6 +41,7 @@ public:
   bool GetTerminalsGroupsObjects(TGroupObjects *groups) override;
   bool GetTerminalsPing(TTerminals *terminals) override;
   QString LastError() const override;
+  bool Serve(const QString &what, const std::function<bool()> &work) override;
 
 private:
   TDriverClient *FDriver;

@@ -397,8 +397,14 @@ bool TChartAnalysis::AnalisysReport(QString &title, QString &period, QString &me
 
 bool TDriverChartCommands::GetReportForAnalysis(TDevice *device, TReportType reportType, TDeviceSystem *system,
                                                 double from, double to, TReport *report) {
-  return FDriver.GetReportForAnalysis(device, reportType, system, from, to, report);
+  // On the server's thread, into a copy: the chart keeps the old report until the new one is whole.
+  return FDriver.ServeInto(QStringLiteral("Загрузка отчета…"), report, [&](TReport *into) {
+    return FDriver.GetReportForAnalysis(device, reportType, system, from, to, into);
+  });
 }
-bool TDriverChartCommands::GetReportTemperature(TReport *report) { return FDriver.GetReportTemperature(report); }
+bool TDriverChartCommands::GetReportTemperature(TReport *report) {
+  return FDriver.ServeInto(QStringLiteral("Загрузка температурного графика…"), report,
+                           [&](TReport *into) { return FDriver.GetReportTemperature(into); });
+}
 bool TDriverChartCommands::TemperatureRefused() const { return FDriver.TemperatureRefused(); }
 QString TDriverChartCommands::LastError() const { return FDriver.LastError(); }

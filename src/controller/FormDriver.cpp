@@ -82,7 +82,7 @@ TCheckVersionType TFormDriver::CheckVersion() {
     if (!FDriver)
       throw Exception(QStringLiteral("Не создан TDriver"));
     TVersionInfo info;
-    if (!FDriver->GetVersion(&info)) {
+    if (!FDriver->Serve(QStringLiteral("Проверка версии…"), [&] { return FDriver->GetVersion(&info); })) {
       FError = FDriver->LastError();
       if (IsExchangeError(FError)) {
         Log(QStringLiteral("Проверка версии не выполнена (%1): работа продолжается").arg(FError));
@@ -128,7 +128,9 @@ TCheckVersionType TFormDriver::CheckUnreadableVersion() {
     blockStart = b->ReadByte() != 0;
     return true;
   };
-  bool read = guardedWith(false, this, FLogs, body, [&](const std::exception &e) { reason = ExceptionMessage(e); });
+  bool read = guardedWith(
+      false, this, FLogs, [&] { return FDriver->Serve(QStringLiteral("Проверка версии…"), body); },
+      [&](const std::exception &e) { reason = ExceptionMessage(e); });
   if (!read) {
     Log(QStringLiteral("Ответ сервера о версии не прочитан (%1): работа продолжается").arg(reason));
     return result;
@@ -170,7 +172,7 @@ bool TFormDriver::UpdateLoginInfo(IStatusPanels *statusBar) {
   return guarded(this, FLogs, [&] {
     if (!FDriver)
       throw Exception(QStringLiteral("Не создан TDriver"));
-    bool ok = FDriver->GetLoginInfo();
+    bool ok = FDriver->Serve(QStringLiteral("Загрузка сведений о пользователе…"), [&] { return FDriver->GetLoginInfo(); });
     if (!ok)
       FError = FDriver->LastError();
     if (statusBar) {
@@ -193,7 +195,7 @@ bool TFormDriver::UpdateNews(INewsList *listView) {
     // Loaded aside: the rows of the list point into the store, which is
     // replaced only when the whole answer was read.
     TMessages fresh;
-    if (!FDriver->GetNews(&fresh)) {
+    if (!FDriver->Serve(QStringLiteral("Загрузка новостей…"), [&] { return FDriver->GetNews(&fresh); })) {
       FError = FDriver->LastError();
       return false;
     }
@@ -244,7 +246,8 @@ bool TFormDriver::UpdatePromos(const QString &cacheDir) {
     if (!FDriver)
       throw Exception(QStringLiteral("Не создан TDriver"));
     TPromos fresh;
-    if (!FDriver->GetPromos(cacheDir, &fresh)) {
+    if (!FDriver->Serve(QStringLiteral("Загрузка рекламных страниц…"),
+                        [&] { return FDriver->GetPromos(cacheDir, &fresh); })) {
       FError = FDriver->LastError();
       return false;
     }

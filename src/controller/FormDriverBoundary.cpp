@@ -8,14 +8,20 @@
 // ------------------------------------------------------------ driver seam
 
 bool TDriverBoundaryCommands::GetBoundary(TDevice *device, TReport *report, TColumnsBoundary *boundary) {
-  return FDriver->GetBoundary(device, report, boundary);
+  return FDriver->ServeInto(QStringLiteral("Загрузка границ значений…"), boundary,
+                           [&](TColumnsBoundary *b) { return FDriver->GetBoundary(device, report, b); });
 }
 bool TDriverBoundaryCommands::SetBoundary(TDevice *device, TReport *report, const TColumnsBoundary *boundary) {
-  return FDriver->SetBoundary(device, report, boundary);
+  return FDriver->Serve(QStringLiteral("Сохранение границ значений…"),
+                       [&] { return FDriver->SetBoundary(device, report, boundary); });
 }
-bool TDriverBoundaryCommands::GetReportParams(TReport *report) { return FDriver->GetReportParams(report); }
+bool TDriverBoundaryCommands::GetReportParams(TReport *report) {
+  return FDriver->ServeInto(QStringLiteral("Загрузка параметров прибора…"), report,
+                           [&](TReport *r) { return FDriver->GetReportParams(r); });
+}
 bool TDriverBoundaryCommands::SetReportParams(TDevice *device, const TReportParams *params) {
-  return FDriver->SetReportParams(device, params);
+  return FDriver->Serve(QStringLiteral("Сохранение параметров прибора…"),
+                       [&] { return FDriver->SetReportParams(device, params); });
 }
 QString TDriverBoundaryCommands::LastError() const { return FDriver->LastError(); }
 

@@ -7,22 +7,32 @@
 // ------------------------------------------------------------ driver seam
 
 bool TDriverContractCommands::GetContractData(TTerminal *terminal, TContractData *contract) {
-  return FDriver->GetContractData(terminal, contract);
+  return FDriver->ServeInto(QStringLiteral("Загрузка договора…"), contract,
+                           [&](TContractData *c) { return FDriver->GetContractData(terminal, c); });
 }
 bool TDriverContractCommands::ContractRefused() const { return FDriver->ContractRefused(); }
 bool TDriverContractCommands::SetContractData(const TContractData *contract) {
-  return FDriver->SetContractData(contract);
+  return FDriver->Serve(QStringLiteral("Сохранение договора…"), [&] { return FDriver->SetContractData(contract); });
 }
 bool TDriverContractCommands::GetTemperatureSchedule(TTemperatureSchedule *schedule) {
-  return FDriver->GetTemperatureSchedule(schedule);
+  return FDriver->ServeInto(QStringLiteral("Загрузка температурного графика…"), schedule,
+                           [&](TTemperatureSchedule *s) { return FDriver->GetTemperatureSchedule(s); });
 }
-bool TDriverContractCommands::GetMounthList(TContractQMounths *mounths) { return FDriver->GetMounthList(mounths); }
-bool TDriverContractCommands::GetHWTypes(THWTypes *types) { return FDriver->GetHWTypes(types); }
+bool TDriverContractCommands::GetMounthList(TContractQMounths *mounths) {
+  return FDriver->ServeInto(QStringLiteral("Загрузка списка месяцев…"), mounths,
+                           [&](TContractQMounths *m) { return FDriver->GetMounthList(m); });
+}
+bool TDriverContractCommands::GetHWTypes(THWTypes *types) {
+  return FDriver->ServeInto(QStringLiteral("Загрузка типов систем…"), types,
+                           [&](THWTypes *t) { return FDriver->GetHWTypes(t); });
+}
 bool TDriverContractCommands::SetDeviceDateVerification(const TDevice *device) {
-  return FDriver->SetDeviceDateVerification(device);
+  return FDriver->Serve(QStringLiteral("Сохранение даты поверки…"),
+                       [&] { return FDriver->SetDeviceDateVerification(device); });
 }
 bool TDriverContractCommands::SetPulseDeviceDateVerification(const TPulseDevice *pulseDevice) {
-  return FDriver->SetPulseDeviceDateVerification(pulseDevice);
+  return FDriver->Serve(QStringLiteral("Сохранение даты поверки…"),
+                       [&] { return FDriver->SetPulseDeviceDateVerification(pulseDevice); });
 }
 QString TDriverContractCommands::LastError() const { return FDriver->LastError(); }
 

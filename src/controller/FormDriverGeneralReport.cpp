@@ -91,20 +91,20 @@ bool TFormDriverGeneralReport::Fetch(const std::vector<TCheckedNode> &nodes, TTr
     return false;
   }
   report.GeneralType = selection.Type;
-  bool ok = false;
-  switch (selection.Type) {
-  case rgtForHeatMeter:
+  if (selection.Type == rgtForHeatMeter)
     FDevice.Group = dvgHeatMeter;
-    ok = driver->GetReportGeneralForHeatMeter(&selection.Devices, &FDevice, type, systemName, from, to, &report);
-    break;
-  case rgtForElectricMeter:
+  else if (selection.Type == rgtForElectricMeter)
     FDevice.Group = dvgElectricMeter;
-    ok = driver->GetReportGeneralForElectricMeter(&selection.Devices, &selection.Channels, from, to, &report);
-    break;
-  default:
-    ok = driver->GetReportGeneralForWaterMeter(&selection.Channels, from, to, &report);
-    break;
-  }
+  const bool ok = driver->ServeInto(QStringLiteral("Загрузка сводного отчета…"), &report, [&](TReport *into) {
+    switch (selection.Type) {
+    case rgtForHeatMeter:
+      return driver->GetReportGeneralForHeatMeter(&selection.Devices, &FDevice, type, systemName, from, to, into);
+    case rgtForElectricMeter:
+      return driver->GetReportGeneralForElectricMeter(&selection.Devices, &selection.Channels, from, to, into);
+    default:
+      return driver->GetReportGeneralForWaterMeter(&selection.Channels, from, to, into);
+    }
+  });
   if (!ok) {
     FReason = driver->LastError();
     report.Clear();

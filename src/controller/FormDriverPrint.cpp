@@ -123,11 +123,21 @@ bool TFormDriverClient::PrintReport(const TPrintClass &printClass, TReport *repo
 
     if (print->NeedsMeterData()) {
       TDriverClient *driver = DriverClient();
-      if (!driver || !driver->GetReportParams(report)) {
+      bool params = false, last = false;
+      if (driver)
+        driver->ServeInto(QStringLiteral("Загрузка параметров прибора…"), report, [&](TReport *r) {
+          params = driver->GetReportParams(r);
+          last = params && driver->GetLastReportData(r);
+          return params;
+        });
+      if (driver && driver->Cancelled()) {
+        errorText = driver->LastError();
+        return false;
+      }
+      if (!params) {
         errorText = kNoParams;
         return false;
       }
-      const bool last = driver->GetLastReportData(report);
       if (!last && ModelOf(code).PrintNeedsLastData && report->_Type != rtHour && report->_Type != rtMonthly) {
         errorText = kNoLastData;
         return false;

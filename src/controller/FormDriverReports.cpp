@@ -196,11 +196,15 @@ bool TFormDriverClient::UpdateReport(IReportList *listView, TDevice *device, TRe
         TDriverClient *driver = ReportSource(listView, device, system, found);
         if (!driver)
           return false;
-        if (!driver->GetReport(device, reportType, found, up, down, &FReport, false)) {
+        // Read aside on the server's thread; shown only when whole.
+        TReport fresh = FReport;
+        if (!driver->Serve(QStringLiteral("Загрузка отчета…"), [&] {
+              return driver->GetReport(device, reportType, found, up, down, &fresh, false);
+            })) {
           const QString why = driver->LastError();
-          FReport.Clear();
           return failed(why.isEmpty() ? QStringLiteral("Отчет не получен") : why);
         }
+        FReport = std::move(fresh);
         if (!listView)
           return true;
         return FillReportList(listView, &FReport);
@@ -314,11 +318,13 @@ bool TFormDriverClient::UpdateReportErrors(IReportList *listView, TDevice *devic
         TDriverClient *driver = ReportSource(listView, device, system, found);
         if (!driver)
           return false;
-        if (!driver->GetErrors(device, reportType, found, up, down, &FErrors)) {
+        TReportErrors fresh;
+        if (!driver->Serve(QStringLiteral("Загрузка нештатных ситуаций…"),
+                           [&] { return driver->GetErrors(device, reportType, found, up, down, &fresh); })) {
           const QString why = driver->LastError();
-          FErrors.Clear();
           return failed(why.isEmpty() ? QStringLiteral("Список нештатных ситуаций не получен") : why);
         }
+        FErrors = std::move(fresh);
         if (!listView)
           return !FErrors.Items.empty();
         return FillErrorsList(listView, &FErrors);
@@ -401,11 +407,14 @@ bool TFormDriverClient::ReportColumnClick(const QString &name, bool checked) {
     if (!driver || !FReport.Device || FReport._Type == rtErrors || FReport._Type == rtNone)
       return false;
     if (name == kReset) {
-      if (!driver->GetColumnsDefault(FReport.Device, FReport.System, &FReport)) {
+      TReport fresh = FReport;
+      if (!driver->Serve(QStringLiteral("Загрузка столбцов отчета…"),
+                         [&] { return driver->GetColumnsDefault(fresh.Device, fresh.System, &fresh); })) {
         FError = driver->LastError();
         Log(QStringLiteral("Столбцы отчета по умолчанию не получены: %1").arg(FError));
         return false;
       }
+      FReport = std::move(fresh);
     } else {
       TReportColumn *column = nullptr;
       for (size_t i = 1; i < FReport.Columns.size() && !column; ++i)
@@ -419,7 +428,9 @@ bool TFormDriverClient::ReportColumnClick(const QString &name, bool checked) {
       FillReportList(list, &FReport);
       list->Repaint();
     }
-    if (!driver->SetColumns(FReport.Device, FReport.System, &FReport)) {
+    // Only read meanwhile: the list shows it, nothing changes it.
+    if (!driver->Serve(QStringLiteral("Сохранение столбцов отчета…"),
+                       [&] { return driver->SetColumns(FReport.Device, FReport.System, &FReport); })) {
       FError = driver->LastError();
       Log(QStringLiteral("Выбор столбцов отчета не сохранен на сервере: %1").arg(FError));
       return false;

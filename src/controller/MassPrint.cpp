@@ -185,7 +185,8 @@ TMassPrintResult TMassPrint::PrintOne(const TMassPrintMeter &meter) {
 
   TDriverClient *driver = FFormDriver->DriverClient();
   TReport report;
-  if (!driver->GetReport(device, FJob.Type, system, FJob.Up, FJob.Down, &report)) {
+  if (!driver->Serve(QStringLiteral("Загрузка отчета…"),
+                     [&] { return driver->GetReport(device, FJob.Type, system, FJob.Up, FJob.Down, &report); })) {
     const QString why = driver->LastError();
     return fail(QStringLiteral("Отчет не получен") + (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why));
   }

@@ -79,6 +79,19 @@ QString TPromos::NextPromoPath() {
 
 // ---------------------------------------------------------------- TDriver
 
+bool TDriver::Serve(const QString &what, const std::function<bool()> &work) {
+  FCancelled = false;
+  if (!FRunner)
+    return work();
+  bool cancelled = false;
+  const bool ok = FRunner->Run(what, work, cancelled);
+  FCancelled = cancelled;
+  if (!cancelled)
+    return ok;
+  FError = TransportText::Cancelled();
+  return false;
+}
+
 bool TDriver::ExecuteCommand(TPacketClient *packet, qint32 sessionKey) {
   supported::TDevice exchange(FLogs, FClient);
   bool ok = exchange.SendCommand(packet, sessionKey);

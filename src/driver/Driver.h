@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,21 @@ struct TPromos {
   QString NextPromoPath();
 };
 
+// Where server commands run. The windows give the driver a runner that runs
+// them on the one thread that owns the connection and waits without freezing
+// the window; without one (orvent-cli, tests of logic) they run at once on
+// the caller's thread.
+class IServerRunner {
+public:
+  virtual ~IServerRunner() = default;
+  // Runs `work` and gives its result; what `work` throws is thrown here.
+  // `cancelled` is set when the operator cancelled: the result is then false
+  // and the connection closed. Throws while another command runs.
+  virtual bool Run(const QString &what, const std::function<bool()> &work, bool &cancelled) = 0;
+  // A command runs now (another one would be refused).
+  virtual bool Busy() const = 0;
+};
+
 class TDriver : public TObject {
   ORVENT_OBJECT(TDriver, "uCore.Driver")
 public:
@@ -84,6 +100,19 @@ public:
   void SetLogs(TLogs *logs) { FLogs = logs; }
   const QString &LastError() const { return FError; }
   const TLogin &Login() const { return FLogin; }
+
+  void SetRunner(IServerRunner *runner) { FRunner = runner; }
+  IServerRunner *Runner() const { return FRunner; }
+  // Runs `work` (commands of this driver, reading into records nobody else
+  // looks at meanwhile) through the runner; `what` is told to the operator
+  // when it takes long. Cancelled: false, and LastError says so.
+  bool Serve(const QString &what, const std::function<bool()> &work);
+  // Serve for a command that fills `*record`, which a window may be showing:
+  // the command fills a copy, put back when it ended (not when cancelled),
+  // as the command would have left the record.
+  template <class R, class F> bool ServeInto(const QString &what, R *record, F &&command);
+  // The last Serve was cancelled by the operator.
+  bool Cancelled() const { return FCancelled; }
 
   // `password` is the saved credential (MD5 digest of the password).
   bool ConnectToServer(TOptions *options, const QString &password);
@@ -112,7 +141,19 @@ protected:
   TLogs *FLogs = nullptr;
   QString FError;
   TLogin FLogin;
+  IServerRunner *FRunner = nullptr;
+  bool FCancelled = false;
 };
+
+template <class R, class F> bool TDriver::ServeInto(const QString &what, R *record, F &&command) {
+  if (!FRunner || !record)
+    return command(record);
+  R copy = *record;
+  const bool ok = Serve(what, [&] { return command(&copy); });
+  if (!FCancelled)
+    *record = std::move(copy);
+  return ok;
+}
 
 template <class F> bool TDriver::Run(F &&body) {
   return guardedWith(false, this, FLogs, std::forward<F>(body), [this](const std::exception &e) {

@@ -96,6 +96,7 @@ void TClient::Open() {
     // The transport is chosen at each connect: automatic mode reads the
     // environment's proxy at that moment.
     FTransport = CreateTransport(FProxy);
+    FTransport->SetCancelFlag(&FCancel);
     FTransport->Connect(FHostName, FPort, FConnectTimeoutMs);
   } catch (const std::exception &e) {
     Drop(e);
@@ -126,6 +127,7 @@ void TClient::SetProxy(const TProxySettings &proxy) {
     Close();
     FProxy = proxy;
     FTransport = CreateTransport(FProxy);
+    FTransport->SetCancelFlag(&FCancel);
     return true;
   });
 }

@@ -55,6 +55,13 @@ public:
   int ConnectTimeout() const { return FConnectTimeoutMs; }
   int ReadTimeout() const { return FReadTimeoutMs; }
 
+  // Any thread: the current wait of the connection ends within 100 ms with
+  // "Операция отменена" and the connection closes; until ResetCancel every
+  // further wait ends the same way.
+  void Cancel() { FCancel = true; }
+  void ResetCancel() { FCancel = false; }
+  bool CancelRequested() const { return FCancel; }
+
   // The operator-readable text of the last connection failure; empty after
   // a successful connect.
   QString LastError() const { return FError; }
@@ -67,6 +74,7 @@ private:
   void Log(const QString &text) const;
 
   std::unique_ptr<TTransport> FTransport;
+  std::atomic<bool> FCancel{false};
   QString FHostName;
   quint16 FPort = 0;
   TProxySettings FProxy;

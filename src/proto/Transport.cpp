@@ -29,13 +29,16 @@ QString ErrnoText(int err) { return QString::fromLocal8Bit(strerror(err)); }
 
 // Waits for `events` on `fd` until the deadline. True when the socket is
 // ready (or failed: the next send/recv tells how), false on time-out.
-bool WaitSocket(int fd, short events, qint64 deadline) {
+// A set `cancel` ends the wait with an error; it is looked at every 100 ms.
+bool WaitSocket(int fd, short events, qint64 deadline, const std::atomic<bool> *cancel) {
   for (;;) {
+    if (cancel && cancel->load())
+      throw ETransportError(TransportText::Cancelled());
     qint64 left = deadline - NowMs();
     if (left <= 0)
       return false;
     pollfd p{fd, events, 0};
-    int rc = poll(&p, 1, int(qMin<qint64>(left, 1000 * 60 * 60)));
+    int rc = poll(&p, 1, int(qMin<qint64>(left, cancel ? 100 : 1000 * 60 * 60)));
     if (rc > 0)
       return true;
     if (rc < 0 && errno != EINTR)
@@ -116,7 +119,14 @@ void TSocketTransport::Connect(const QString &host, quint16 port, int timeoutMs)
     if (connect(fd, ai->ai_addr, ai->ai_addrlen) != 0) {
       err = errno;
       if (err == EINPROGRESS || err == EINTR) {
-        if (!WaitSocket(fd, POLLOUT, deadline)) {
+        bool ready = false;
+        try {
+          ready = WaitSocket(fd, POLLOUT, deadline, FCancel);
+        } catch (...) {
+          ::close(fd);
+          throw;
+        }
+        if (!ready) {
           timedOut = true;
           err = ETIMEDOUT;
         } else {
@@ -158,7 +168,7 @@ void TSocketTransport::SendAll(const char *data, qsizetype size, int timeoutMs) 
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitSocket(FSocket, POLLOUT, deadline))
+      if (!WaitSocket(FSocket, POLLOUT, deadline, FCancel))
         throw ETransportError(TransportText::SendTimeout());
       continue;
     }
@@ -182,7 +192,7 @@ void TSocketTransport::RecvExact(char *data, qsizetype size, int timeoutMs) {
     if (errno == EINTR)
       continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (!WaitSocket(FSocket, POLLIN, deadline))
+      if (!WaitSocket(FSocket, POLLIN, deadline, FCancel))
         throw ETransportError(TransportText::AnswerTimeout());
       continue;
     }
@@ -391,7 +401,7 @@ void TCurlTransport::Wait(short events, qint64 deadline, const QString &timeoutT
   int fd = Socket();
   if (fd < 0)
     throw ETransportError(TransportText::ConnectionBroken(), QStringLiteral("no socket"));
-  if (!WaitSocket(fd, events, deadline))
+  if (!WaitSocket(fd, events, deadline, FCancel))
     throw ETransportError(timeoutText);
 }
 

@@ -5,6 +5,7 @@
 #include "core/Object.h"
 
 #include <QString>
+#include <atomic>
 #include <memory>
 
 enum TProxyKind { pkDirect, pkAuto, pkHTTP, pkSOCKS4, pkSOCKS4A, pkSOCKS5 };
@@ -42,6 +43,7 @@ inline QString ServerClosed() { return QStringLiteral("Сервер закрыл
 inline QString ConnectionBroken() { return QStringLiteral("Соединение с сервером прервано"); }
 inline QString BadFrameLength() { return QStringLiteral("Сервер прислал пакет недопустимой длины"); }
 inline QString NotConnected() { return QStringLiteral("Нет подключения к серверу"); }
+inline QString Cancelled() { return QStringLiteral("Операция отменена"); }
 inline QString ProxyUnavailable() { return QStringLiteral("Прокси-сервер недоступен"); }
 inline QString ProxyNotFound() { return QStringLiteral("Не удалось найти прокси-сервер"); }
 inline QString ProxyAuthRejected() { return QStringLiteral("Прокси-сервер отклонил логин или пароль"); }
@@ -68,6 +70,12 @@ public:
   virtual void Close() = 0;
   // False once closed, or when the peer has hung up (the socket is then closed).
   virtual bool IsOpen() = 0;
+  // While `*flag` is set (from any thread) every wait ends within 100 ms
+  // with TransportText::Cancelled().
+  void SetCancelFlag(const std::atomic<bool> *flag) { FCancel = flag; }
+
+protected:
+  const std::atomic<bool> *FCancel = nullptr;
 };
 
 class TSocketTransport : public TTransport {

@@ -18,6 +18,7 @@
 #include "ui/PrintPreview.h"
 #include "ui/PromoBrowser.h"
 #include "ui/ReportPage.h"
+#include "ui/ServerCalls.h"
 #include "ui/TerminalTreePanel.h"
 #include "ui/TreeView.h"
 #include "ui/Updates.h"
@@ -127,6 +128,9 @@ TfrmMain::TfrmMain(TCore *core, QWidget *parent)
 TfrmMain::~TfrmMain() {
   tmrPing->stop();
   tmrPings->stop();
+  // The worker is joined before the controller and the lists go.
+  delete FServerCalls;
+  FServerCalls = nullptr;
   if (FfrmMessages)
     delete FfrmMessages.data();
   if (FFormDriver) {
@@ -208,6 +212,11 @@ void TfrmMain::FormCreate() {
   setCentralWidget(central);
   BuildStatusBar();
   BuildMenus();
+  // Server commands run off this thread from now on.
+  if (FCore && FCore->Driver()) {
+    FServerCalls = new TServerCalls(FCore->Driver(), this);
+    statusBar()->insertPermanentWidget(1, FServerCalls->Strip()); // after the counters
+  }
 
   tmrPing = new QTimer(this);
   tmrPing->setObjectName(QStringLiteral("tmrPing"));
@@ -487,6 +496,9 @@ bool TfrmMain::event(QEvent *event) {
 
 void TfrmMain::closeEvent(QCloseEvent *event) {
   FClosing = true;
+  // A command still awaited ends now; what it loaded is not shown.
+  if (FServerCalls)
+    FServerCalls->Cancel();
   tmrPing->stop();
   tmrPings->stop();
   StoreLayout();
@@ -499,6 +511,9 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
 // Messages
 
 void TfrmMain::MessageBox(QMessageBox::Icon icon, const QString &text) {
+  // A command cut short by closing the window explains nothing to anyone.
+  if (FClosing)
+    return;
   ShowTitledMessageBox(this, icon, text, FMessageBoxShow);
 }
 
@@ -649,10 +664,12 @@ void TfrmMain::LoseSession() {
   lvMessages->clear();
 }
 
+bool TfrmMain::Commanding() const { return FServerCalls && FServerCalls->Running(); }
+
 void TfrmMain::tmrPingTimer() {
   tmrPing->stop();
   TDriver *driver = FFormDriver->Driver();
-  if (FBusy->Busy() || (driver && driver->Client() && driver->Client()->Active())) {
+  if (FBusy->Busy() || Commanding() || (driver && driver->Client() && driver->Client()->Active())) {
     tmrPing->start();
     return;
   }
@@ -675,7 +692,7 @@ void TfrmMain::tmrPingTimer() {
 }
 
 void TfrmMain::tmrPingsTimer() {
-  if (!FFormDriver || !UI() || FBusy->Busy())
+  if (!FFormDriver || !UI() || FBusy->Busy() || Commanding())
     return;
   TDriver *driver = FFormDriver->Driver();
   if (!driver || !driver->Client() || !driver->Client()->Active())
@@ -690,7 +707,7 @@ void TfrmMain::tmrPingsTimer() {
 }
 
 void TfrmMain::IBReloginClick() {
-  if (FBusy->Busy())
+  if (FBusy->Busy() || Commanding())
     return;
   tmrPing->stop();
   tmrPings->stop();

@@ -30,6 +30,7 @@ class TImageButton;
 class TPromoBrowser;
 class TReportList;
 class TReportPage;
+class TServerCalls;
 class TTerminalTreePanel;
 class TTreeView;
 class TUIARMfrmMain;
@@ -63,6 +64,8 @@ public:
   TFormDriverClient *FormDriver() const { return FFormDriver.get(); }
   TUIARMfrmMain *UI() const;
   TBusyState *BusyState() const { return FBusy; }
+  // The runner of server commands (null without a core).
+  TServerCalls *ServerCalls() const { return FServerCalls; }
   void SetMessageBoxShow(TMessageBoxShow show) { FMessageBoxShow = std::move(show); }
   // Every box of this window, titled "ОРВЕНТ".
   void MessageBox(QMessageBox::Icon icon, const QString &text);
@@ -133,6 +136,8 @@ private:
   void RestoreLayout();
   void SetActivePage(QWidget *page);
   void LoseSession();
+  // A server command runs (a secondary window's may, with this window idle).
+  bool Commanding() const;
   void AttachCategory(TARMClientCategory *category);
   void GrowBottomPanel();
   TDevice *SelectedDevice() const;
@@ -147,6 +152,7 @@ private:
   bool FClosing = false;
   TMessageBoxShow FMessageBoxShow;
   TBusyState *FBusy = nullptr;
+  TServerCalls *FServerCalls = nullptr;
   TWindowLayout *FLayout = nullptr;
   struct TViews;
   std::unique_ptr<TViews> FViews;

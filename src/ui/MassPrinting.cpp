@@ -276,6 +276,12 @@ void TfrmMassPrinting::Step() {
     return;
   if (FPaused && FRun->Running())
     return;
+  // Another window's command runs (a ping): this meter waits its turn.
+  if (TDriver *driver = FormDriver() ? FormDriver()->Driver() : nullptr; driver && driver->Runner() &&
+                                                                          driver->Runner()->Busy()) {
+    QTimer::singleShot(100, this, [this] { ScheduleStep(); });
+    return;
+  }
   const size_t before = FRun->Results().size();
   bool more = false;
   {

@@ -4,6 +4,7 @@
 #include "controller/ReportRules.h"
 #include "core/FormatSettings.h"
 #include "print/Print.h"
+#include "proto/Transport.h"
 #include "ui/Boundary.h"
 #include "ui/BusyGuard.h"
 #include "ui/ImageButton.h"
@@ -272,8 +273,11 @@ bool TReportPage::LoadReport() {
       ClearReportList();
     // The driver's reason; none when the server simply had no data.
     const QString reason = FFormDriver->ReportError();
-    MessageBox(QMessageBox::Critical, kNoData + (reason.isEmpty() || explained ? QString()
-                                                                               : QStringLiteral("\r\n\r\n") + reason));
+    if (reason == TransportText::Cancelled())
+      MessageBox(QMessageBox::Warning, reason); // the operator's own choice, not missing data
+    else
+      MessageBox(QMessageBox::Critical, kNoData + (reason.isEmpty() || explained ? QString()
+                                                                                 : QStringLiteral("\r\n\r\n") + reason));
   }
   return ok;
 }

@@ -135,6 +135,14 @@ bool TTerminalTreePanel::Reload(bool firstLoad) {
     FUI->SetShowCheckBox(FShowCheckBox);
   }
   FUI->HideHints();
+  // The selected meter or terminal, by identifier: its record goes with the
+  // old lists, the same one in the new lists is selected again.
+  qint32 deviceRID = 0, terminalRID = 0;
+  const TNodeId selected = CurrentNode();
+  if (const TDevice *device = selected != kNoNode ? FUI->GetDevice(FTreeView, selected, true) : nullptr)
+    deviceRID = device->RID;
+  else if (const TTerminal *terminal = selected != kNoNode ? FUI->GetTerminal(FTreeView, selected) : nullptr)
+    terminalRID = terminal->RID;
   const bool created = FUI->SelectCategory(DisplayFilter());
   if (created)
     AttachCategory();
@@ -149,6 +157,15 @@ bool TTerminalTreePanel::Reload(bool firstLoad) {
     if (full && !search.isEmpty()) {
       FSearchBox->SetText(search);
       category->SearchComponentChange();
+    }
+    if (ok && deviceRID != 0) {
+      TDevice probe;
+      probe.RID = deviceRID;
+      FUI->SetDevice(FTreeView, kRootNode, &probe);
+    } else if (ok && terminalRID != 0) {
+      TTerminal probe;
+      probe.RID = terminalRID;
+      FUI->SetTerminal(FTreeView, kRootNode, &probe);
     }
   }
   return ok;

@@ -30,6 +30,8 @@
 #include "ui/Messages.h"
 #include "ui/PromoBrowser.h"
 #include "ui/ReportList.h"
+#include "ui/ServerCalls.h"
+#include "ui/TerminalTreePanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -171,6 +173,20 @@ protected:
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(30000));
     ASSERT_TRUE(refreshed.first().first().toBool()) << BoxTexts().toStdString();
+  }
+  // Logged in to `server`, the window open, the first Vzljot meter selected.
+  void OpenAtAMeter(const TDemoServer &server) {
+    ASSERT_TRUE(server.Ok()) << server.Error().toStdString();
+    LogIn(server);
+    Open();
+    const TDevice *meter = FirstVzljot();
+    ASSERT_NE(meter, nullptr);
+    ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
+  }
+  // A server that holds every report answer back for 5 s.
+  static QStringList StalledReports() {
+    return {QStringLiteral("--terminals"), QStringLiteral("30"), QStringLiteral("--delay"),
+            QStringLiteral("1302:5000")};
   }
   QTreeView *Tree() { return Find<QTreeView>(window.get(), "vstTerminals"); }
   QString BoxTexts() const {
@@ -667,12 +683,7 @@ TEST_F(MainWindowSession, MessageListShowsTheEventPicturesAndRefitsWhenResized) 
 TEST_F(MainWindowTest, ReportLoadFailureClearsTheListAndSaysWhy) {
   TDemoServer server({QStringLiteral("--terminals"), QStringLiteral("40"), QStringLiteral("--refuse"),
                       QStringLiteral("1302")});
-  ASSERT_TRUE(server.Ok()) << server.Error().toStdString();
-  LogIn(server);
-  Open();
-  const TDevice *meter = FirstVzljot();
-  ASSERT_NE(meter, nullptr);
-  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
+  ASSERT_NO_FATAL_FAILURE(OpenAtAMeter(server));
   EXPECT_FALSE(Show());
   EXPECT_EQ(window->ReportList()->ItemCount(), 0);
   EXPECT_EQ(window->ReportList()->ColumnCount(), 0);
@@ -913,4 +924,94 @@ TEST_F(MainWindowSession, ChartButtonDrawsTheLoadedReportOrSaysThereIsNone) {
   QTest::mouseClick(chartButton, Qt::LeftButton);
   EXPECT_EQ(BoxTexts(), none);
   EXPECT_EQ(window->ActivePage(), Find<QWidget>(window.get(), "TSReports"));
+}
+
+// F5 loads the lists on the server's thread and swaps them in at once: the
+// selected meter and the search stay, and records point into the new lists.
+TEST_F(MainWindowSession, RefreshSwapsTheListsKeepingSelectionAndSearch) {
+  LogIn(*server);
+  Open();
+  const TDevice *meter = FirstVzljot();
+  ASSERT_NE(meter, nullptr);
+  const qint32 meterRID = meter->RID;
+  auto *search = Find<QLineEdit>(window.get(), "BESearch");
+  const QString searched = QString::number(meter->Terminal->Serial);
+  search->setText(searched);
+  QTest::keyClick(search, Qt::Key_Return);
+  const int shown = Tree()->model()->rowCount();
+  ASSERT_GT(shown, 0);
+  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
+  const TTerminals *before = window->UI()->Terminals();
+
+  QSignalSpy refreshed(window.get(), &TfrmMain::TerminalsRefreshed);
+  QTest::keyClick(window.get(), Qt::Key_F5);
+  ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(20000));
+  ASSERT_TRUE(refreshed.last().first().toBool()) << BoxTexts().toStdString();
+  EXPECT_NE(window->UI()->Terminals(), before) << "new lists, swapped in";
+  EXPECT_EQ(search->text(), searched);
+  EXPECT_EQ(window->UI()->CurrentCategory()->SearchString(), searched);
+  EXPECT_EQ(Tree()->model()->rowCount(), shown);
+  const TDevice *selected = window->TreePanel()->Device(window->SelectedNode());
+  ASSERT_NE(selected, nullptr) << "the selection came through the swap";
+  EXPECT_EQ(selected->RID, meterRID);
+  EXPECT_EQ(window->ActivePage(), Find<QWidget>(window.get(), "TSReports"));
+  EXPECT_TRUE(boxes.isEmpty()) << BoxTexts().toStdString();
+}
+
+// A report whose answer the server holds back: after a second the status bar
+// says what is awaited; "Отмена" ends the wait within a second, nothing of
+// the report shows, and the watchdog's re-login follows.
+TEST_F(MainWindowTest, StalledReportIsCancelledAndTheSessionStartsAgain) {
+  TDemoServer server(StalledReports());
+  ASSERT_NO_FATAL_FAILURE(OpenAtAMeter(server));
+  const int loginsBefore = logins;
+
+  TServerCalls *calls = window->ServerCalls();
+  ASSERT_NE(calls, nullptr);
+  QElapsedTimer clock;
+  qint64 cancelledAt = -1;
+  QString awaited;
+  bool stripShown = false;
+  QObject::connect(calls, &TServerCalls::Slow, calls, [&](const QString &what) {
+    awaited = what;
+    stripShown = Find<QWidget>(window.get(), "pnlCommandProgress")->isVisible();
+    cancelledAt = clock.elapsed();
+    QTest::mouseClick(Find<QPushButton>(window.get(), "btnCommandCancel"), Qt::LeftButton);
+  });
+  clock.start();
+  EXPECT_FALSE(Show());
+  const qint64 ended = clock.elapsed();
+  ASSERT_GE(cancelledAt, 0) << "the strip came";
+  EXPECT_GE(cancelledAt, TServerCalls::kStripDelayMs - 50);
+  EXPECT_LT(ended - cancelledAt, 1000) << "cancel ends the wait within a second";
+  EXPECT_EQ(awaited, QStringLiteral("Загрузка отчета…"));
+  EXPECT_TRUE(stripShown);
+  EXPECT_FALSE(Find<QWidget>(window.get(), "pnlCommandProgress")->isVisible());
+  EXPECT_EQ(window->ReportList()->ItemCount(), 0) << "nothing half-loaded";
+  ASSERT_FALSE(boxes.isEmpty());
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Операция отменена"));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  // The connection closed: the watchdog tells so and logs in again.
+  QSignalSpy refreshed(window.get(), &TfrmMain::TerminalsRefreshed);
+  QTRY_VERIFY_WITH_TIMEOUT(boxes.size() >= 2, 8000);
+  EXPECT_EQ(boxes[1].text, kConnectionLost);
+  ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(20000));
+  EXPECT_TRUE(refreshed.last().first().toBool());
+  EXPECT_EQ(logins, loginsBefore + 1);
+}
+
+// Closing the window while a command waits ends the command; the window then
+// goes with its worker joined.
+TEST_F(MainWindowTest, ClosingWhileACommandWaitsEndsItAndJoinsTheWorker) {
+  TDemoServer server(StalledReports());
+  ASSERT_NO_FATAL_FAILURE(OpenAtAMeter(server));
+  QTimer::singleShot(300, window.get(), [this] { window->close(); });
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(Show());
+  EXPECT_LT(clock.elapsed(), 1500);
+  EXPECT_TRUE(boxes.isEmpty()) << "no box for a window that is going: " << BoxTexts().toStdString();
+  window.reset();
+  SUCCEED() << "destroyed with the worker joined";
 }

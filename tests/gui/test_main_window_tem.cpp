@@ -139,10 +139,15 @@ TEST(MainWindowTem, PrintsHotWaterAsVolumeAfterTheQuestion) {
   // The question box: titled as the program, Да and Нет; the operator says Да.
   QString title, text;
   QStringList buttons;
-  QTimer::singleShot(0, [&] {
+  // The print first waits for the meter's parameters: the operator answers
+  // once the box is there.
+  QTimer operatorTimer;
+  operatorTimer.setInterval(10);
+  QObject::connect(&operatorTimer, &QTimer::timeout, [&] {
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (!box)
       return;
+    operatorTimer.stop();
     title = box->windowTitle();
     text = box->text();
     for (QAbstractButton *b : box->buttons())
@@ -151,6 +156,7 @@ TEST(MainWindowTem, PrintsHotWaterAsVolumeAfterTheQuestion) {
       if (b->text() == QStringLiteral("Да"))
         b->click();
   });
+  operatorTimer.start();
   QAction *toFile = nullptr;
   for (QAction *a : Find<QMenu>(window.get(), "pmPrintPreview")->actions())
     if (a->objectName() == QLatin1String("mniPrintToFile"))

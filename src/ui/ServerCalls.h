@@ -1,0 +1,63 @@
+#pragma once
+// The windows' runner of server commands: each runs on the server worker
+// while the caller waits in a local event loop, so the windows repaint and
+// timers tick (they skip while busy, as before). Meanwhile the operator's
+// input reaches only the progress strip: after a second it shows what is
+// awaited and offers "Отмена". One command at a time: a command asked for
+// from an event handled during the wait is refused.
+#include "driver/Driver.h"
+#include "driver/ServerWorker.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QEventLoop;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QWidget;
+
+class TServerCalls : public QObject, public IServerRunner {
+  Q_OBJECT
+public:
+  static constexpr int kStripDelayMs = 1000;
+
+  // Becomes the driver's runner until destroyed; the worker is joined then.
+  TServerCalls(TDriver *driver, QObject *parent = nullptr);
+  ~TServerCalls() override;
+
+  bool Run(const QString &what, const std::function<bool()> &work, bool &cancelled) override;
+  bool Running() const { return FRunning; }
+  bool Busy() const override { return FRunning; }
+  // The operator's "Отмена": the running command ends within a second.
+  void Cancel();
+
+  // The strip for a status bar: text, moving bar and "Отмена"; hidden
+  // unless a command takes long.
+  QWidget *Strip() const { return FStrip; }
+
+signals:
+  // A command ran longer than kStripDelayMs (the strip is shown now).
+  void Slow(const QString &what);
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void Finished(quint64 job);
+  void EndWait();
+
+  TDriver *FDriver = nullptr;
+  bool FRunning = false;
+  quint64 FJob = 0;
+  QEventLoop *FLoop = nullptr;
+  QTimer *FSlowTimer = nullptr;
+  QString FWhat;
+  QPointer<QWidget> FStrip;
+  QLabel *FLabel = nullptr;
+  QPushButton *FCancel = nullptr;
+  // Windows asked to close during the wait; closed after it.
+  QList<QPointer<QWidget>> FCloseAfter;
+  TServerWorker FWorker;
+};
