@@ -183,7 +183,7 @@ TEST_F(TAnalysisWindow, TerminalNodeAndMissingSystemAreRefused) {
                                QStringLiteral("\"!\r\nОбратитесь в обслуживающую организацию.")});
 }
 
-TEST_F(TAnalysisWindow, ActivatingAgainKeepsTreeSelectionAndPeriodReloadingForgetsTheMeter) {
+TEST_F(TAnalysisWindow, ActivatingAgainKeepsTreeSelectionAndPeriodReloadingKeepsTheMeter) {
   const QModelIndex meter = Rows(nkDevice).back();
   Tree()->setCurrentIndex(meter);
   const TNodeId node = window->TreePanel()->CurrentNode();
@@ -202,13 +202,18 @@ TEST_F(TAnalysisWindow, ActivatingAgainKeepsTreeSelectionAndPeriodReloadingForge
   EXPECT_EQ(Find<QTimeEdit>(window, "dtpUpTime")->time(), QTime(7, 15));
   EXPECT_EQ(window->size(), size);
 
-  // Another display mode reloads the tree: the meter chosen before is gone.
+  // Another display mode reloads the tree into new lists: the same meter is
+  // chosen again there, with its systems.
+  const qint32 rid = window->TreePanel()->Device(node)->RID;
+  const int systems = Find<QComboBox>(window, "cbbSystems")->count();
+  ASSERT_GT(systems, 0);
   auto *mode = Find<QComboBox>(window, "cbbTreeDisplayFilter");
   mode->setCurrentIndex(mode->currentIndex() == 0 ? 1 : 0);
-  EXPECT_EQ(Find<QComboBox>(window, "cbbSystems")->count(), 0);
-  window->IBShowReportClick();
-  ASSERT_EQ(boxes.size(), 1);
-  EXPECT_TRUE(boxes.front().startsWith(QStringLiteral("Не выбран прибор")));
+  const TDevice *again = window->TreePanel()->Device(window->TreePanel()->CurrentNode());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->RID, rid);
+  EXPECT_EQ(Find<QComboBox>(window, "cbbSystems")->count(), systems);
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }
 
 TEST_F(TAnalysisWindow, ContractMenuOpensTheRightClickedTerminal) {
