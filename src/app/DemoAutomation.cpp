@@ -296,8 +296,8 @@ void TDemoRun::NextShot() {
         list->setCurrentItem(list->topLevelItem(0));
       FWindow->lvMessagesDblClick();
     };
-  // The parameters of a meter whose table the server fills (a Vzljot meter's
-  // is mostly built by the workstation and empty in the demo).
+  // The parameters of a meter whose table the server fills: the demo server
+  // leaves most Vzljot meters' empty.
   if (shot.What == QLatin1String("mniShowParams") && !SelectMeterOf(FWindow, kParamsFamilies))
     Say(QStringLiteral("прибор учета с параметрами в списке не найден"));
   // Else an item of the main window's menus or buttons, used as the operator would.
