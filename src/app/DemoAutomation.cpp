@@ -31,6 +31,8 @@ namespace {
 // The family whose report the demo shows: its meters are common in the demo
 // network and its report fills the page.
 const QString kDemoFamily = QStringLiteral("Vzljot");
+// The families whose meters the demo server gives a table of parameters.
+const QStringList kParamsFamilies = {QStringLiteral("Tem"), QStringLiteral("Aswega")};
 
 // From the screen when it can (the map's browser draws only there), else
 // from the widget; no wider than `maxWidth` when it is set.
@@ -127,22 +129,34 @@ void BeforeLogin() {
     }
 }
 
-bool SelectDemoMeter(TfrmMain *window, bool load) {
+namespace {
+
+// Selects the first meter of one of `families` in the tree, in that order of
+// families; false when the tree has none.
+bool SelectMeterOf(TfrmMain *window, const QStringList &families) {
   TUIARMfrmMain *ui = window->UI();
   if (!ui)
     return false;
-  for (const TTerminal &terminal : *ui->Terminals())
-    for (const TDevice &device : terminal.Devices)
-      if (ModelOf(device._Type).Family == kDemoFamily && window->FormDriver()->SetDeviceInTree()(&device)) {
-        if (!load)
+  for (const QString &family : families)
+    for (const TTerminal &terminal : *ui->Terminals())
+      for (const TDevice &device : terminal.Devices)
+        if (ModelOf(device._Type).Family == family && window->FormDriver()->SetDeviceInTree()(&device))
           return true;
-        // Last month: a whole month of days to show.
-        if (auto *up = window->findChild<QDateTimeEdit *>(QStringLiteral("DTPUp")))
-          up->setDate(QDate::currentDate().addMonths(-1));
-        window->IBShowReportClick();
-        return true;
-      }
   return false;
+}
+
+} // namespace
+
+bool SelectDemoMeter(TfrmMain *window, bool load) {
+  if (!SelectMeterOf(window, {kDemoFamily}))
+    return false;
+  if (!load)
+    return true;
+  // Last month: a whole month of days to show.
+  if (auto *up = window->findChild<QDateTimeEdit *>(QStringLiteral("DTPUp")))
+    up->setDate(QDate::currentDate().addMonths(-1));
+  window->IBShowReportClick();
+  return true;
 }
 
 TDemoRun::TDemoRun(TfrmMain *window)
@@ -282,6 +296,10 @@ void TDemoRun::NextShot() {
         list->setCurrentItem(list->topLevelItem(0));
       FWindow->lvMessagesDblClick();
     };
+  // The parameters of a meter whose table the server fills: the demo server
+  // leaves most Vzljot meters' empty.
+  if (shot.What == QLatin1String("mniShowParams") && !SelectMeterOf(FWindow, kParamsFamilies))
+    Say(QStringLiteral("прибор учета с параметрами в списке не найден"));
   // Else an item of the main window's menus or buttons, used as the operator would.
   if (!act) {
     if (auto *action = FWindow->findChild<QAction *>(shot.What); action && action->isEnabled())

@@ -12,7 +12,9 @@
 //   abnormal situations), "events" (the system events window) or the object
 //   name of an action or button of the main window: it is used, and the
 //   window it opens is taken after MS milliseconds (2500 unless given) and
-//   closed. FILE gets ".png". Pictures are at most 1000 pixels wide.
+//   closed ("mniShowParams" first selects a ТЭМ or Aswega meter, whose
+//   parameters the demo server fills). FILE gets ".png". Pictures are at
+//   most 1000 pixels wide.
 // Progress goes to standard error, so a script sees how far the run came.
 #include <QList>
 #include <QString>

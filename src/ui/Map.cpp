@@ -312,8 +312,14 @@ void TfrmMap::FormActivate() {
       [c](const QString &rid, const QString &lon, const QString &lat, const QString &address, bool finded) {
         c->MapGeoFind(rid, lon, lat, address, finded);
       });
-  FExternal->Set_Event(
-      [c](const QString &method, const QString &code, const QString &message) { c->MapEvent(method, code, message); });
+  FExternal->Set_Event([this, c](const QString &method, const QString &code, const QString &message) {
+    // The map is there from the page's first note: the page's load ends only
+    // once its first tiles have come, which a slow tile server delays for
+    // long, and the terminals are drawn without waiting for them.
+    if (method == QLatin1String("note") && code == QLatin1String("0"))
+      FLoaded = FPage->url() == QUrl(T2GisMap::PageUrl());
+    c->MapEvent(method, code, message);
+  });
   wbMap->setFocus();
   FScheme->SetPage(FMapDriver->CreateMap(PageSettings()));
   FLoaded = false;

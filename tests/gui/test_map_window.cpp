@@ -1,8 +1,9 @@
 // The map window in a real browser engine, offscreen, against the demo
 // server's geocoder and tile stand-in: the page loads, the network's
 // terminals get markers, a marker's balloon comes through the bridge and its
-// button selects the terminal, the page cannot be taken elsewhere, and a
-// second opening draws from the cache without a geocoder.
+// button selects the terminal, the page cannot be taken elsewhere, a
+// second opening draws from the cache without a geocoder, and the markers
+// come even while the tiles do not.
 #include "support/QtApp.h"
 
 #ifdef ORVENT_WITH_WEBENGINE
@@ -22,6 +23,8 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWebEnginePage>
@@ -199,6 +202,38 @@ TEST_F(MapWindow, DrawsTheNetworkAnswersBalloonsAndStaysOnItsPage) {
   EXPECT_EQ(Js(again->Page(), QStringLiteral("Map.markers.count()")).toInt(), 3);
   again->close();
   EXPECT_TRUE(QTest::qWaitFor([&] { return again.isNull(); }, kWaitMs));
+}
+
+TEST_F(MapWindow, DrawsItsMarkersWhileTheTilesAreStillComing) {
+  // A tile server that takes requests and never answers: the page's load
+  // does not end, yet the map is there and the terminals get their markers.
+  QTcpServer silentTiles;
+  ASSERT_TRUE(silentTiles.listen(QHostAddress::LocalHost));
+  QList<QTcpSocket *> held;
+  QObject::connect(&silentTiles, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket *s = silentTiles.nextPendingConnection())
+      held << s;
+  });
+  options.Map().TileUrl = QStringLiteral("http://127.0.0.1:%1/tiles/{z}/{x}/{y}.png").arg(silentTiles.serverPort());
+
+  QPointer<TfrmMap> window = OpenAndDraw();
+  ASSERT_TRUE(window) << "the drawing did not complete";
+  TMapPage *page = window->Page();
+  EXPECT_EQ(Js(page, QStringLiteral("Map.markers.count()")).toInt(), 3);
+  EXPECT_GT(held.size(), 0) << "the tiles were asked for";
+  // Their pictures come through the workstation's own scheme, and the view
+  // holds them all.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return Js(page, QStringLiteral("var a=Array.from(document.querySelectorAll('img.leaflet-marker-icon'));"
+                                       "a.length===3&&a.every(function(i){return i.complete&&i.naturalWidth>0;})"))
+            .toBool();
+      },
+      kWaitMs))
+      << "marker pictures";
+  EXPECT_EQ(Js(page, QStringLiteral("Map.getBounds().contains(Map.markers.getBounds())")), QVariant(true));
+  window->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, kWaitMs));
 }
 
 } // namespace
