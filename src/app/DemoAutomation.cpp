@@ -1,12 +1,15 @@
 #include "app/DemoAutomation.h"
 
+#include "category/CategoryModel.h"
 #include "category/UIARMfrmMain.h"
 #include "controller/FormDriver.h"
 #include "core/Models.h"
 #include "map/MapController.h"
+#include "ui/Analysis.h"
 #include "ui/Main.h"
 #include "ui/MainEntries.h"
 #include "ui/Map.h"
+#include "ui/TerminalTreePanel.h"
 #include "ui/Updates.h"
 
 #include <QAction>
@@ -17,7 +20,9 @@
 #include <QDir>
 #include <QPixmap>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -143,6 +148,41 @@ bool SelectMeterOf(TfrmMain *window, const QStringList &families) {
         if (ModelOf(device._Type).Family == family && window->FormDriver()->SetDeviceInTree()(&device))
           return true;
   return false;
+}
+
+// The temperature analysis of the last three days for the first heat meter
+// of the analysis window's tree that has one (an object without a contract
+// has none); its summary page when `statistics`.
+void ShowAnalysis(TfrmAnalysis *window, bool statistics) {
+  QString refusal;
+  window->SetMessageBoxShow([&refusal](QMessageBox::Icon, const QString &text) { refusal = text; });
+  if (auto *check = window->findChild<QCheckBox *>(QStringLiteral("chkAnalysisTemperature")))
+    check->setChecked(true);
+  if (auto *up = window->findChild<QDateEdit *>(QStringLiteral("dtpUp")))
+    up->setDate(QDate::currentDate().addDays(-3));
+  QTreeView *tree = window->TreePanel()->Tree();
+  QAbstractItemModel *model = tree->model();
+  bool shown = false;
+  const auto visit = [&](const QModelIndex &parent, auto &&self) -> void {
+    for (int r = 0; r < model->rowCount(parent) && !shown; ++r) {
+      const QModelIndex index = model->index(r, 0, parent);
+      if (window->TreePanel()->Device(index.data(TCategoryModel::NodeRole).toInt())) {
+        tree->setCurrentIndex(index);
+        refusal.clear();
+        window->IBShowReportClick();
+        shown = refusal.isEmpty();
+      }
+      self(index, self);
+    }
+  };
+  if (model)
+    visit(QModelIndex(), visit);
+  window->SetMessageBoxShow({});
+  if (!shown)
+    Say(QStringLiteral("анализ не построен: %1").arg(refusal));
+  if (auto *pages = window->findChild<QTabWidget *>(QStringLiteral("pgcAnalysis")); pages && statistics)
+    if (QWidget *page = window->findChild<QWidget *>(QStringLiteral("tsAnalysis")))
+      pages->setCurrentWidget(page);
 }
 
 } // namespace
@@ -296,6 +336,13 @@ void TDemoRun::NextShot() {
         list->setCurrentItem(list->topLevelItem(0));
       FWindow->lvMessagesDblClick();
     };
+  if (shot.What == QLatin1String("analysis") || shot.What == QLatin1String("analysis-stat"))
+    if (const TMainEntryOpen *open = FindMainEntry(QStringLiteral("ibtnAssay")))
+      act = [this, open, statistics = shot.What == QLatin1String("analysis-stat")] {
+        (*open)(*FWindow, FWindow->findChild<QWidget *>(QStringLiteral("ibtnAssay")));
+        if (auto *analysis = TCoreForm::Instance<TfrmAnalysis>())
+          ShowAnalysis(analysis, statistics);
+      };
   // The parameters of a meter whose table the server fills: the demo server
   // leaves most Vzljot meters' empty.
   if (shot.What == QLatin1String("mniShowParams") && !SelectMeterOf(FWindow, kParamsFamilies))
