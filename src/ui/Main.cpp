@@ -604,9 +604,16 @@ void TfrmMain::RefreshTerminals(bool firstLoad) {
     FReportPage->ClearReportPanel();
     ok = FTreePanel->Reload(firstLoad);
     if (ok) {
+      // Each step of a refresh is short, all of them together are not: the
+      // window paints between them (the operator's input waits, the panels
+      // are disabled and the timers skip while busy).
+      const auto paint = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+      paint();
       UI()->UpdateTerminalsPing(TreeAdapter());
       FFormDriver->UpdateNews(FViews->Messages.get());
+      paint();
       FFormDriver->UpdateMessages(FViews->Messages.get(), UI()->Terminals());
+      paint();
       GrowBottomPanel();
     } else {
       const QString reason = FTreePanel->LastError();
