@@ -12,6 +12,7 @@
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
 #include "support/QtApp.h"
+#include "support/Windows.h"
 #include "ui/Analysis.h"
 #include "chart/ChartRenderer.h"
 #include "ui/Contract.h"
@@ -40,13 +41,7 @@ ORVENT_TEST_APPLICATION(QApplication)
 
 namespace {
 
-template <class T> T *Find(QWidget *w, const char *name) {
-  T *child = w->findChild<T *>(QLatin1String(name));
-  EXPECT_NE(child, nullptr) << name;
-  return child;
-}
-
-struct TAnalysisWindow : ::testing::Test {
+struct TAnalysisWindow : ::testing::Test, TControllerSession {
   static inline TDemoServer *server = nullptr;
   static void SetUpTestSuite() { server = new TDemoServer({QStringLiteral("--terminals"), QStringLiteral("20")}); }
   static void TearDownTestSuite() {
@@ -54,20 +49,12 @@ struct TAnalysisWindow : ::testing::Test {
     server = nullptr;
   }
 
-  std::unique_ptr<TDriverSession> session;
-  TClientOptions options;
-  TFormDriverClient controller;
   TfrmAnalysis *window = nullptr;
   QStringList boxes;
 
   void SetUp() override {
     ASSERT_TRUE(server->Ok()) << server->Error().toStdString();
-    session = std::make_unique<TDriverSession>(server->Address());
-    ASSERT_TRUE(session->Connect());
-    options.SetDefault();
-    controller.SetLogs(&session->logs);
-    controller.SetDriver(&session->driver);
-    controller.SetOptions(&options);
+    ASSERT_TRUE(Connect(server->Address()));
     window = TCoreForm::ShowSingle<TfrmAnalysis>(nullptr, &controller);
     window->SetMessageBoxShow([this](QMessageBox::Icon, const QString &text) { boxes << text; });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

@@ -2,6 +2,7 @@
 // paths and saving.
 #include "support/QtApp.h"
 #include "support/RecordFakes.h"
+#include "support/Windows.h"
 #include "ui/Contract.h"
 
 #include <QApplication>
@@ -16,12 +17,6 @@
 ORVENT_TEST_APPLICATION(QApplication)
 
 namespace {
-
-template <class T> T *Find(QWidget *w, const char *name) {
-  T *found = w->findChild<T *>(QString::fromLatin1(name));
-  EXPECT_NE(found, nullptr) << name;
-  return found;
-}
 
 struct TContractWindow {
   TFakeContractCommands fake;

@@ -11,6 +11,7 @@
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
 #include "support/QtApp.h"
+#include "support/Windows.h"
 #include "ui/GeneralReport.h"
 #include "ui/MainEntries.h"
 #include "ui/TerminalTreePanel.h"
@@ -32,13 +33,7 @@ ORVENT_TEST_APPLICATION(QApplication)
 
 namespace {
 
-template <class T> T *Find(QWidget *w, const char *name) {
-  T *child = w->findChild<T *>(QLatin1String(name));
-  EXPECT_NE(child, nullptr) << name;
-  return child;
-}
-
-struct TWindowTest : ::testing::Test {
+struct TWindowTest : ::testing::Test, TControllerSession {
   static inline TDemoServer *server = nullptr;
   static void SetUpTestSuite() { server = new TDemoServer({QStringLiteral("--terminals"), QStringLiteral("40")}); }
   static void TearDownTestSuite() {
@@ -46,20 +41,12 @@ struct TWindowTest : ::testing::Test {
     server = nullptr;
   }
 
-  std::unique_ptr<TDriverSession> session;
-  TClientOptions options;
-  TFormDriverClient controller;
   TfrmGeneralReport *window = nullptr;
   QStringList boxes;
 
   void SetUp() override {
     ASSERT_TRUE(server->Ok()) << server->Error().toStdString();
-    session = std::make_unique<TDriverSession>(server->Address());
-    ASSERT_TRUE(session->Connect());
-    options.SetDefault();
-    controller.SetLogs(&session->logs);
-    controller.SetDriver(&session->driver);
-    controller.SetOptions(&options);
+    ASSERT_TRUE(Connect(server->Address()));
     window = new TfrmGeneralReport(nullptr, &controller);
     window->SetMessageBoxShow([this](QMessageBox::Icon, const QString &text) { boxes << text; });
     window->show();

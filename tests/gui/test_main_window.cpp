@@ -17,6 +17,7 @@
 #include "support/PrintSupport.h"
 #include "support/QtApp.h"
 #include "support/TestSupport.h"
+#include "support/Windows.h"
 #include "ui/Auth.h"
 #include "ui/AuthWindow.h"
 #include "ui/BusyGuard.h"
@@ -98,12 +99,6 @@ struct TBox {
   QMessageBox::Icon icon;
   QString text;
 };
-
-template <class T> T *Find(QWidget *w, const char *name) {
-  T *child = w->findChild<T *>(QLatin1String(name));
-  EXPECT_NE(child, nullptr) << name;
-  return child;
-}
 
 bool IsVzljot(const TDevice &d) { return d._Type == 9 || d._Type == 10 || d._Type == 17 || d._Type == 22; }
 

@@ -13,6 +13,7 @@
 #include "support/PrintSupport.h"
 #include "support/QtApp.h"
 #include "support/TestSupport.h"
+#include "support/Windows.h"
 #include "ui/Auth.h"
 #include "ui/AuthWindow.h"
 #include "ui/ImageButton.h"
@@ -68,12 +69,6 @@ public:
 private:
   QString FPath;
 };
-
-template <class T> T *Find(QWidget *w, const char *name) {
-  T *child = w->findChild<T *>(QLatin1String(name));
-  EXPECT_NE(child, nullptr) << name;
-  return child;
-}
 
 TEST(MainWindowTem, PrintsHotWaterAsVolumeAfterTheQuestion) {
   TTempDir tmp;
