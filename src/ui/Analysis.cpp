@@ -56,18 +56,7 @@ TfrmAnalysis::TfrmAnalysis(QWidget *owner, TFormDriverClient *formDriver, IChart
   column->addWidget(lblHelpCaption);
   column->addWidget(lblHelpInfo);
 
-  splLeft = new QSplitter(Qt::Horizontal, this);
-  splLeft->setObjectName(QStringLiteral("splLeft"));
-  splLeft->setChildrenCollapsible(false);
-  PLeft = new QWidget(splLeft);
-  PLeft->setObjectName(QStringLiteral("PLeft"));
-  PLeft->setMinimumWidth(200);
-  PRight = new QWidget(splLeft);
-  PRight->setObjectName(QStringLiteral("PRight"));
-  PRight->setMinimumWidth(680);
-  splLeft->addWidget(PLeft);
-  splLeft->addWidget(PRight);
-  splLeft->setStretchFactor(1, 1);
+  splLeft = SplitLeftRight(680, PLeft, PRight);
   splLeft->setSizes({280, 900});
   column->addWidget(splLeft, 1);
   BuildLeft(PLeft);

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QPushButton>
+#include <QSplitter>
 
 namespace {
 // Every core window alive, for the single-instance look-up.
@@ -74,6 +75,22 @@ void TCoreForm::SetLayoutEntry(TOptionsWindows *entry) {
   FLayoutEntry = entry;
   if (!FLayout)
     FLayout = new TWindowLayout(this);
+}
+
+QSplitter *TCoreForm::SplitLeftRight(int rightMinimum, QWidget *&left, QWidget *&right) {
+  auto *splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setObjectName(QStringLiteral("splLeft"));
+  splitter->setChildrenCollapsible(false);
+  left = new QWidget(splitter);
+  left->setObjectName(QStringLiteral("PLeft"));
+  left->setMinimumWidth(200);
+  right = new QWidget(splitter);
+  right->setObjectName(QStringLiteral("PRight"));
+  right->setMinimumWidth(rightMinimum);
+  splitter->addWidget(left);
+  splitter->addWidget(right);
+  splitter->setStretchFactor(1, 1);
+  return splitter;
 }
 
 void TCoreForm::AddLayoutPanel(QSplitter *splitter, QWidget *panel, qint32 *size, int otherMinimum) {

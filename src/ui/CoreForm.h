@@ -79,6 +79,9 @@ public:
 protected:
   // The panel a busy window disables.
   void SetWorkingPanel(QWidget *panel) { FWorkingPanel = panel; }
+  // The window's two panels side by side: "splLeft" holding "PLeft" (a tree,
+  // 200 pixels at least) and "PRight", which takes the extra width.
+  QSplitter *SplitLeftRight(int rightMinimum, QWidget *&left, QWidget *&right);
   // The options entry the window keeps its place in: restored at the first
   // activation, stored when the window closes.
   void SetLayoutEntry(TOptionsWindows *entry);

@@ -77,18 +77,7 @@ TfrmGeneralReport::TfrmGeneralReport(QWidget *owner, TFormDriverClient *formDriv
   help->addWidget(lblHelpInfo);
   column->addWidget(top);
 
-  splLeft = new QSplitter(Qt::Horizontal, this);
-  splLeft->setObjectName(QStringLiteral("splLeft"));
-  splLeft->setChildrenCollapsible(false);
-  PLeft = new QWidget(splLeft);
-  PLeft->setObjectName(QStringLiteral("PLeft"));
-  PLeft->setMinimumWidth(200);
-  PRight = new QWidget(splLeft);
-  PRight->setObjectName(QStringLiteral("PRight"));
-  PRight->setMinimumWidth(565);
-  splLeft->addWidget(PLeft);
-  splLeft->addWidget(PRight);
-  splLeft->setStretchFactor(1, 1);
+  splLeft = SplitLeftRight(565, PLeft, PRight);
   column->addWidget(splLeft, 1);
   BuildLeft(PLeft);
   BuildRight(PRight);
