@@ -118,13 +118,15 @@ struct TSession {
     window->SetMessageBoxShow([](QMessageBox::Icon, const QString &) {});
     window->FormDriver()->SetUpdateNotice([](pfrmUpdatesParams) {});
     bool loaded = false;
-    QObject::connect(window.get(), &TfrmMain::TerminalsRefreshed, [&loaded](bool) { loaded = true; });
+    // Only for the first load: `loaded` goes with this constructor.
+    const auto first = QObject::connect(window.get(), &TfrmMain::TerminalsRefreshed, [&loaded](bool) { loaded = true; });
     window->resize(1200, 800);
     window->show();
     QElapsedTimer clock;
     clock.start();
     while (!loaded && clock.elapsed() < 120000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QObject::disconnect(first);
     if (!loaded)
       Fail(QStringLiteral("the first load did not finish"));
     SelectMeter();
