@@ -66,17 +66,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace {
-// The embedded browser as root and without a GPU; before the application.
-const bool gBrowserEnvironment = [] {
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  return true;
-}();
-} // namespace
-
-ORVENT_TEST_APPLICATION(QApplication)
+ORVENT_TEST_BROWSER_APPLICATION()
 
 namespace {
 

@@ -31,16 +31,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace {
-const bool gBrowserEnvironment = [] {
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  return true;
-}();
-} // namespace
-
-ORVENT_TEST_APPLICATION(QApplication)
+ORVENT_TEST_BROWSER_APPLICATION()
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 // A Qt application object for the whole test program (widgets, timers and
 // sockets need one): ORVENT_TEST_APPLICATION(QApplication) in the test file.
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,3 +25,16 @@ private:
   [[maybe_unused]] const auto *gQtAppEnvironment =                             \
       ::testing::AddGlobalTestEnvironment(new TQtAppEnvironment<TApp>);        \
   }
+
+// The same for tests whose windows hold the embedded browser: it runs as
+// root and without a GPU, which is set before the application exists.
+#define ORVENT_TEST_BROWSER_APPLICATION()                                      \
+  namespace {                                                                  \
+  [[maybe_unused]] const bool gBrowserEnvironment = [] {                       \
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                               \
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");                    \
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                \
+    return true;                                                               \
+  }();                                                                         \
+  }                                                                            \
+  ORVENT_TEST_APPLICATION(QApplication)
