@@ -428,8 +428,13 @@ void TARMClientCategory::AfterFill() {
         return true;
       }))
     return; // made here when first needed
-  FSearchTexts = std::move(texts);
+  std::swap(FSearchTexts, texts);
   FSearchTextsValid = true;
+  // The previous texts are freed there too.
+  RunAside([&] {
+    texts = {};
+    return true;
+  });
 }
 
 void TARMClientCategory::EnsureSearchTexts() {

@@ -5,6 +5,7 @@
 #include "controller/FormDriver.h"
 #include "controller/ReportRules.h"
 #include "core/OptionsClient.h"
+#include "driver/DriverClient.h"
 #include "ui/BusyGuard.h"
 #include "ui/HintDevice.h"
 #include "ui/HintTerminal.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -158,6 +160,12 @@ bool TTerminalTreePanel::Reload(bool firstLoad) {
       FSearchBox->SetText(search);
       category->SearchComponentChange();
     }
+    // Finding the node again may expand its branch (a reset of the model):
+    // with the server's thread the refill already waited in the event loop,
+    // so the window paints once more in between instead of in one long block.
+    if (ok && (deviceRID != 0 || terminalRID != 0) && FFormDriver->DriverClient() &&
+        FFormDriver->DriverClient()->Runner())
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (ok && deviceRID != 0) {
       TDevice probe;
       probe.RID = deviceRID;
