@@ -357,41 +357,58 @@ void TLibreOfficeEngine::SetError(const QString &text) { FLastError = text; }
 // every failure becomes false with a text in LastError and a log line.
 template <class F> bool TLibreOfficeEngine::Run(const QString &what, F &&f) {
   FLastError.clear();
-  TOfficeHost &host = TOfficeHost::Instance();
-  std::lock_guard<std::recursive_mutex> g(host.Lock);
+  bool ok = false;
   QString error;
-  bool dead = false;
-  host.Watchdog.Arm(host.CallTimeoutMs, host.Pid());
-  try {
-    f();
-    if (!host.Watchdog.Disarm())
-      return true;
-    error = QStringLiteral("истекло время ожидания ответа офисного пакета");
-    dead = true;
-  } catch (const TEngineError &e) {
-    dead = host.Watchdog.Disarm();
-    error = e.Text;
-  } catch (const css::lang::DisposedException &e) {
-    host.Watchdog.Disarm();
-    dead = true;
-    error = QStringLiteral("связь с офисным пакетом потеряна");
-  } catch (const css::uno::Exception &e) {
-    dead = host.Watchdog.Disarm();
-    error = Q(e.Message);
-  } catch (const std::exception &e) {
-    dead = host.Watchdog.Disarm();
-    error = ExceptionMessage(e);
-  } catch (...) {
-    dead = host.Watchdog.Disarm();
-    error = QStringLiteral("Неизвестная ошибка");
-  }
-  if (dead) {
-    if (error.isEmpty() || error == QStringLiteral("связь с офисным пакетом потеряна"))
-      error = QStringLiteral("истекло время ожидания ответа офисного пакета или он завершился");
-    host.Drop();
-    FImpl->Release();
-  }
-  FLastError = what.isEmpty() ? error : what + QStringLiteral(": ") + error;
+  // Runs where the runner says (the caller waits); nothing escapes it.
+  const auto call = [&] {
+    TOfficeHost &host = TOfficeHost::Instance();
+    std::lock_guard<std::recursive_mutex> g(host.Lock);
+    bool dead = false;
+    host.Watchdog.Arm(host.CallTimeoutMs, host.Pid());
+    try {
+      f();
+      if (!host.Watchdog.Disarm()) {
+        ok = true;
+        return;
+      }
+      error = QStringLiteral("истекло время ожидания ответа офисного пакета");
+      dead = true;
+    } catch (const TEngineError &e) {
+      dead = host.Watchdog.Disarm();
+      error = e.Text;
+    } catch (const css::lang::DisposedException &e) {
+      host.Watchdog.Disarm();
+      dead = true;
+      error = QStringLiteral("связь с офисным пакетом потеряна");
+    } catch (const css::uno::Exception &e) {
+      dead = host.Watchdog.Disarm();
+      error = Q(e.Message);
+    } catch (const std::exception &e) {
+      dead = host.Watchdog.Disarm();
+      error = ExceptionMessage(e);
+    } catch (...) {
+      dead = host.Watchdog.Disarm();
+      error = QStringLiteral("Неизвестная ошибка");
+    }
+    if (dead) {
+      if (error.isEmpty() || error == QStringLiteral("связь с офисным пакетом потеряна"))
+        error = QStringLiteral("истекло время ожидания ответа офисного пакета или он завершился");
+      host.Drop();
+      FImpl->Release();
+    }
+  };
+  QString refused;
+  IOfficeRunner *runner = OfficeRunner();
+  if (!runner)
+    call();
+  else if (!runner->Call(call, refused))
+    ok = false; // also when cancelled after the call went through
+  if (ok)
+    return true;
+  if (!refused.isEmpty())
+    FLastError = refused; // the operator's cancel, or busy: said as it is
+  else
+    FLastError = what.isEmpty() ? error : what + QStringLiteral(": ") + error;
   if (FLogs)
     FLogs->AddException(this, Exception(FLastError));
   return false;

@@ -236,6 +236,7 @@ bool TPrint::Print(const TReport &report, const TReportDayErrors &errors, const 
     }
     // A spreadsheet is saved for the operator to edit: it is not locked.
     const bool spreadsheet = FPrintToFile && FileFormatOf(file) != TFileFormat::Pdf;
+    FOfficeWork.emplace(QStringLiteral("Подготовка отчета к печати…"));
     ISpreadsheetEngine *e = Excel();
     Check(e->Open(path));
     TPageSetup setup;
@@ -261,6 +262,7 @@ bool TPrint::Print(const TReport &report, const TReportDayErrors &errors, const 
   });
   if (FExcel && FExcel->IsOpen())
     FExcel->Close();
+  FOfficeWork.reset();
   return ok;
 }
 
@@ -282,6 +284,7 @@ void TPrint::Output(const TReport &report, const QString &file) {
   const QString pdf = temp.filePath(fileName);
   Check(e->ExportPdf(pdf));
   Check(e->Close());
+  FOfficeWork.reset();
   if (FPrintPreview) {
     FOutput->ShowPreview(pdf, fileName, FOptions);
     return;

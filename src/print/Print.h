@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QObject;
@@ -172,6 +173,8 @@ protected:
   TPrintEngineFactory FEngineFactory;
   std::unique_ptr<ISpreadsheetEngine> FExcel;
   QString FLastError;
+  // The office part of the running print (the preview is not part of it).
+  std::optional<TOfficeOperation> FOfficeWork;
 };
 
 // Makes a layout object with the owner window for its questions.

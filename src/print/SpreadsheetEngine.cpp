@@ -134,3 +134,22 @@ bool ParseFileFormat(const QString &name, TFileFormat &format) {
     }
   return false;
 }
+
+namespace {
+IOfficeRunner *gOfficeRunner = nullptr;
+} // namespace
+
+void SetOfficeRunner(IOfficeRunner *runner) { gOfficeRunner = runner; }
+
+IOfficeRunner *OfficeRunner() { return gOfficeRunner; }
+
+TOfficeOperation::TOfficeOperation(const QString &what) : FRunner(gOfficeRunner) {
+  if (FRunner)
+    FRunner->BeginOperation(what);
+}
+
+// The runner that began it, even if another was set meanwhile.
+TOfficeOperation::~TOfficeOperation() {
+  if (FRunner && FRunner == gOfficeRunner)
+    FRunner->EndOperation();
+}

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class TLogs;
@@ -98,6 +99,35 @@ bool ParseFileFormat(const QString &name, TFileFormat &format);
 
 // Whether the office engine can be started on this system.
 bool CheckFoxExcel();
+
+// Where the engine's calls into the office run. The windows give one that
+// runs each call on another thread and waits without freezing the window;
+// without one the calls run on the caller's thread.
+class IOfficeRunner {
+public:
+  virtual ~IOfficeRunner() = default;
+  // Runs `call` (it throws nothing) and returns when it ended; false with
+  // `error` when it could not run or the operator cancelled meanwhile.
+  virtual bool Call(const std::function<void()> &call, QString &error) = 0;
+  // Work of many calls (a print) begins and ends, nested allowed: `what`
+  // is told to the operator while it takes long.
+  virtual void BeginOperation(const QString &what) = 0;
+  virtual void EndOperation() = 0;
+};
+void SetOfficeRunner(IOfficeRunner *runner);
+IOfficeRunner *OfficeRunner();
+
+// The office work of one print, for the runner's progress.
+class TOfficeOperation {
+public:
+  explicit TOfficeOperation(const QString &what);
+  ~TOfficeOperation();
+  TOfficeOperation(const TOfficeOperation &) = delete;
+  TOfficeOperation &operator=(const TOfficeOperation &) = delete;
+
+private:
+  IOfficeRunner *FRunner;
+};
 
 // A new engine whose office profile and temporary files live under
 // `workFolder`; null with `error` set when no engine is available.

@@ -76,23 +76,64 @@ TServerCalls::TServerCalls(TDriver *driver, QObject *parent)
   });
   if (FDriver)
     FDriver->SetRunner(this);
+  SetOfficeRunner(this);
 }
 
 TServerCalls::~TServerCalls() {
   if (FDriver && FDriver->Runner() == this)
     FDriver->SetRunner(nullptr);
+  if (OfficeRunner() == this)
+    SetOfficeRunner(nullptr);
   // A strip nobody took is ours to free.
   if (FStrip && !FStrip->parent())
     delete FStrip.data();
 }
 
 bool TServerCalls::Run(const QString &what, const std::function<bool()> &work, bool &cancelled) {
+  return Wait(what, work, FDriver ? FDriver->Client() : nullptr, cancelled);
+}
+
+bool TServerCalls::Call(const std::function<void()> &call, QString &error) {
+  bool cancelled = false;
+  try {
+    Wait(FOperationWhat.isEmpty() ? QStringLiteral("Ожидание офисного пакета…") : FOperationWhat,
+         [&call] {
+           call();
+           return true;
+         },
+         nullptr, cancelled);
+  } catch (const std::exception &e) {
+    error = ExceptionMessage(e);
+    return false;
+  }
+  if (cancelled)
+    error = TransportText::Cancelled();
+  return !cancelled;
+}
+
+void TServerCalls::BeginOperation(const QString &what) {
+  if (FOperationDepth++ > 0)
+    return;
+  FOperationWhat = what;
+  FOperationClock.start();
+}
+
+void TServerCalls::EndOperation() {
+  if (FOperationDepth == 0 || --FOperationDepth > 0)
+    return;
+  FOperationWhat.clear();
+  if (FStrip && !FRunning)
+    FStrip->hide();
+}
+
+bool TServerCalls::Wait(const QString &what, const std::function<bool()> &work, TClient *client,
+                        bool &cancelled) {
   cancelled = false;
-  // The driver is the running command's until it ends; a second one would
+  // The worker is the running command's until it ends; a second one would
   // also change what the first one's caller is in the middle of.
   if (FRunning)
     throw Exception(QStringLiteral("Сервер занят другой операцией, повторите позже"));
-  const quint64 job = FWorker.Start(work, FDriver ? FDriver->Client() : nullptr);
+  const quint64 job = FWorker.Start(work, client);
   if (job == 0)
     throw Exception(QStringLiteral("Сервер занят другой операцией, повторите позже"));
   FRunning = true;
@@ -101,7 +142,10 @@ bool TServerCalls::Run(const QString &what, const std::function<bool()> &work, b
   QEventLoop loop;
   FLoop = &loop;
   qApp->installEventFilter(this);
-  FSlowTimer->start();
+  // Within an operation the strip, once shown, stays until it ends.
+  if (FOperationDepth == 0 || !FStrip || !FStrip->isVisible())
+    FSlowTimer->start(FOperationDepth > 0 ? int(std::max<qint64>(0, kStripDelayMs - FOperationClock.elapsed()))
+                                          : kStripDelayMs);
   if (FWorker.Running())
     loop.exec();
   // Left early only when the program quits: the command must not outlive
@@ -125,7 +169,7 @@ void TServerCalls::EndWait() {
   FLoop = nullptr;
   FRunning = false;
   FSlowTimer->stop();
-  if (FStrip)
+  if (FStrip && FOperationDepth == 0)
     FStrip->hide();
   qApp->removeEventFilter(this);
   const QList<QPointer<QWidget>> closing = std::exchange(FCloseAfter, {});

@@ -4,10 +4,13 @@
 // timers tick (they skip while busy, as before). Meanwhile the operator's
 // input reaches only the progress strip: after a second it shows what is
 // awaited and offers "Отмена". One command at a time: a command asked for
-// from an event handled during the wait is refused.
+// from an event handled during the wait is refused. The office calls of a
+// print wait the same way, on the same thread.
 #include "driver/Driver.h"
 #include "driver/ServerWorker.h"
+#include "print/SpreadsheetEngine.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -18,18 +21,23 @@ class QPushButton;
 class QTimer;
 class QWidget;
 
-class TServerCalls : public QObject, public IServerRunner {
+class TServerCalls : public QObject, public IServerRunner, public IOfficeRunner {
   Q_OBJECT
 public:
   static constexpr int kStripDelayMs = 1000;
 
-  // Becomes the driver's runner until destroyed; the worker is joined then.
+  // Becomes the driver's and the office's runner until destroyed; the
+  // worker is joined then.
   TServerCalls(TDriver *driver, QObject *parent = nullptr);
   ~TServerCalls() override;
 
   bool Run(const QString &what, const std::function<bool()> &work, bool &cancelled) override;
   bool Running() const { return FRunning; }
   bool Busy() const override { return FRunning; }
+  // Cancelled: the call still ends as it would, then counts as failed.
+  bool Call(const std::function<void()> &call, QString &error) override;
+  void BeginOperation(const QString &what) override;
+  void EndOperation() override;
   // The operator's "Отмена": the running command ends within a second.
   void Cancel();
 
@@ -45,6 +53,7 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  bool Wait(const QString &what, const std::function<bool()> &work, TClient *client, bool &cancelled);
   void Finished(quint64 job);
   void EndWait();
 
@@ -54,6 +63,11 @@ private:
   QEventLoop *FLoop = nullptr;
   QTimer *FSlowTimer = nullptr;
   QString FWhat;
+  // Work of many calls: its text, and the strip shows a second after its
+  // start, not after each call's.
+  int FOperationDepth = 0;
+  QString FOperationWhat;
+  QElapsedTimer FOperationClock;
   QPointer<QWidget> FStrip;
   QLabel *FLabel = nullptr;
   QPushButton *FCancel = nullptr;
