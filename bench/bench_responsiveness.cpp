@@ -1,12 +1,14 @@
 // The main window stays responsive while it waits for the server: offscreen,
 // against a demo server of 20,000 terminals, a 10 ms heartbeat timer records
 // the longest gap of the event loop during (a) F5, (b) a daily report and
-// (c) a report whose answer the server holds back 5 s, cancelled after 2 s.
+// (c) a report whose answer the server holds back 5 s, cancelled after 2 s,
+// and (d) the loaded report printed to a PDF file through the office.
 // Goals: every gap under 100 ms; the cancel ends the wait within 1 s.
 #include "category/UIARMfrmMain.h"
 #include "controller/FormDriver.h"
 #include "core/OptionsClient.h"
 #include "driver/DriverClient.h"
+#include "print/Print.h"
 #include "proto/ParseClient.h"
 #include "startup/Main.h"
 #include "support/DemoServer.h"
@@ -20,7 +22,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QDateTimeEdit>
+#include <QFileInfo>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -227,6 +232,58 @@ void BM_StalledReportCancelled(benchmark::State &state) {
   state.counters["goal_cancel_ms"] = kGoalCancelMs;
 }
 BENCHMARK(BM_StalledReportCancelled)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The operator's file choice without a dialog.
+class TFileChoice : public IPrintOutput {
+public:
+  explicit TFileChoice(QString path) : FPath(std::move(path)) {}
+  bool ChooseFile(const QString &, QString &path) override {
+    path = FPath;
+    return true;
+  }
+  void ShowPreview(const QString &, const QString &, const TOptionsPrint &) override {}
+
+private:
+  QString FPath;
+};
+
+// The first iteration starts the office too.
+void BM_PrintToFile(benchmark::State &state) {
+  TSession &s = Plain();
+  bool loaded = false;
+  auto c = QObject::connect(s.window.get(), &TfrmMain::ReportLoaded, [&loaded](bool r) { loaded = r; });
+  s.window->IBShowReportClick();
+  QObject::disconnect(c);
+  if (!loaded) {
+    state.SkipWithError("the report did not load");
+    return;
+  }
+  QAction *toFile = nullptr;
+  for (QMenu *menu : s.window->findChildren<QMenu *>(QStringLiteral("pmPrintPreview")))
+    for (QAction *a : menu->actions())
+      if (a->objectName() == QLatin1String("mniPrintToFile"))
+        toFile = a;
+  if (!toFile) {
+    state.SkipWithError("no print to file");
+    return;
+  }
+  const QString pdf = s.dir.Path() + QStringLiteral("print.pdf");
+  TFileChoice choice(pdf);
+  s.window->FormDriver()->SetPrintOutput(&choice);
+  THeartbeat beat;
+  double worst = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    QFile::remove(pdf);
+    beat.Start();
+    toFile->trigger();
+    worst = std::max(worst, beat.Stop());
+    ok = ok && QFileInfo(pdf).size() > 0;
+  }
+  s.window->FormDriver()->SetPrintOutput(nullptr);
+  Report(state, worst, ok);
+}
+BENCHMARK(BM_PrintToFile)->Unit(benchmark::kMillisecond)->Iterations(FullOrQuick(3, 1))->UseRealTime();
 
 } // namespace
 
