@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -44,39 +45,87 @@ TServerCalls::TServerCalls(TDriver *driver, QObject *parent)
         // From the worker thread: the waiter hears it in its own loop.
         QMetaObject::invokeMethod(this, [this, job] { Finished(job); }, Qt::QueuedConnection);
       }) {
-  FStrip = new QWidget;
-  FStrip->setObjectName(QStringLiteral("pnlCommandProgress"));
-  auto *row = new QHBoxLayout(FStrip);
-  row->setContentsMargins(2, 0, 2, 0);
-  FLabel = new QLabel(FStrip);
-  FLabel->setObjectName(QStringLiteral("lblCommandProgress"));
-  auto *bar = new QProgressBar(FStrip);
-  bar->setObjectName(QStringLiteral("pbCommandProgress"));
-  bar->setRange(0, 0); // moves without a known end
-  bar->setTextVisible(false);
-  bar->setFixedSize(80, 12);
-  FCancel = new QPushButton(QStringLiteral("Отмена"), FStrip);
-  FCancel->setObjectName(QStringLiteral("btnCommandCancel"));
-  FCancel->setFocusPolicy(Qt::NoFocus);
-  row->addWidget(FLabel);
-  row->addWidget(bar);
-  row->addWidget(FCancel);
-  FStrip->hide();
-  connect(FCancel, &QPushButton::clicked, this, &TServerCalls::Cancel);
+  FStrip = NewStrip(nullptr);
   FSlowTimer = new QTimer(this);
   FSlowTimer->setSingleShot(true);
   FSlowTimer->setInterval(kStripDelayMs);
   connect(FSlowTimer, &QTimer::timeout, this, [this] {
     if (!FRunning)
       return;
-    FLabel->setText(FWhat);
-    FCancel->setEnabled(true);
-    FStrip->show();
+    ShowStrip();
     emit Slow(FWhat);
   });
   if (FDriver)
     FDriver->SetRunner(this);
   SetOfficeRunner(this);
+}
+
+QWidget *TServerCalls::NewStrip(QWidget *parent) {
+  auto *strip = new QFrame(parent);
+  strip->setObjectName(QStringLiteral("pnlCommandProgress"));
+  auto *row = new QHBoxLayout(strip);
+  row->setContentsMargins(2, 0, 2, 0);
+  auto *label = new QLabel(strip);
+  label->setObjectName(QStringLiteral("lblCommandProgress"));
+  auto *bar = new QProgressBar(strip);
+  bar->setObjectName(QStringLiteral("pbCommandProgress"));
+  bar->setRange(0, 0); // moves without a known end
+  bar->setTextVisible(false);
+  bar->setFixedSize(80, 12);
+  auto *cancel = new QPushButton(QStringLiteral("Отмена"), strip);
+  cancel->setObjectName(QStringLiteral("btnCommandCancel"));
+  cancel->setFocusPolicy(Qt::NoFocus);
+  row->addWidget(label);
+  row->addWidget(bar);
+  row->addWidget(cancel);
+  strip->hide();
+  connect(cancel, &QPushButton::clicked, this, &TServerCalls::Cancel);
+  return strip;
+}
+
+// The strip goes where the operator looks: the waiting window is the
+// active one; the main window's status bar unless that is another window.
+void TServerCalls::ShowStrip() {
+  QWidget *active = QApplication::activeWindow();
+  QWidget *home = FStrip && FStrip->parentWidget() ? FStrip->window() : nullptr;
+  QWidget *strip = FStrip;
+  if (active && active != home && active->isVisible()) {
+    if (FFloat && FFloat->parentWidget() != active)
+      delete FFloat.data();
+    if (!FFloat) {
+      FFloat = NewStrip(active);
+      auto *frame = static_cast<QFrame *>(FFloat.data());
+      frame->setFrameShape(QFrame::StyledPanel);
+      frame->setAutoFillBackground(true);
+      frame->layout()->setContentsMargins(6, 3, 6, 3);
+    }
+    strip = FFloat;
+  }
+  if (!strip)
+    return;
+  strip->findChild<QLabel *>(QStringLiteral("lblCommandProgress"))->setText(FWhat);
+  strip->findChild<QPushButton *>(QStringLiteral("btnCommandCancel"))->setEnabled(true);
+  strip->show();
+  if (strip == FFloat) {
+    PlaceFloat();
+    FFloat->raise();
+  }
+}
+
+void TServerCalls::PlaceFloat() {
+  if (!FFloat || !FFloat->parentWidget())
+    return;
+  FFloat->adjustSize();
+  const QWidget *window = FFloat->parentWidget();
+  FFloat->move(std::max(0, window->width() - FFloat->width() - 8),
+               std::max(0, window->height() - FFloat->height() - 8));
+}
+
+void TServerCalls::HideStrips() {
+  if (FStrip)
+    FStrip->hide();
+  if (FFloat)
+    FFloat->hide();
 }
 
 TServerCalls::~TServerCalls() {
@@ -122,8 +171,8 @@ void TServerCalls::EndOperation() {
   if (FOperationDepth == 0 || --FOperationDepth > 0)
     return;
   FOperationWhat.clear();
-  if (FStrip && !FRunning)
-    FStrip->hide();
+  if (!FRunning)
+    HideStrips();
 }
 
 bool TServerCalls::Wait(const QString &what, const std::function<bool()> &work, TClient *client,
@@ -143,7 +192,8 @@ bool TServerCalls::Wait(const QString &what, const std::function<bool()> &work, 
   FLoop = &loop;
   qApp->installEventFilter(this);
   // Within an operation the strip, once shown, stays until it ends.
-  if (FOperationDepth == 0 || !FStrip || !FStrip->isVisible())
+  const bool shown = (FStrip && FStrip->isVisible()) || (FFloat && FFloat->isVisible());
+  if (FOperationDepth == 0 || !shown)
     FSlowTimer->start(FOperationDepth > 0 ? int(std::max<qint64>(0, kStripDelayMs - FOperationClock.elapsed()))
                                           : kStripDelayMs);
   if (FWorker.Running())
@@ -169,8 +219,8 @@ void TServerCalls::EndWait() {
   FLoop = nullptr;
   FRunning = false;
   FSlowTimer->stop();
-  if (FStrip && FOperationDepth == 0)
-    FStrip->hide();
+  if (FOperationDepth == 0)
+    HideStrips();
   qApp->removeEventFilter(this);
   const QList<QPointer<QWidget>> closing = std::exchange(FCloseAfter, {});
   for (const QPointer<QWidget> &window : closing)
@@ -182,7 +232,9 @@ void TServerCalls::Cancel() {
   if (!FRunning)
     return;
   FWorker.Cancel();
-  FCancel->setEnabled(false);
+  for (QWidget *strip : {FStrip.data(), FFloat.data()})
+    if (strip)
+      strip->findChild<QPushButton *>(QStringLiteral("btnCommandCancel"))->setEnabled(false);
 }
 
 bool TServerCalls::eventFilter(QObject *watched, QEvent *event) {
@@ -190,6 +242,8 @@ bool TServerCalls::eventFilter(QObject *watched, QEvent *event) {
     return QObject::eventFilter(watched, event);
   const QEvent::Type type = event->type();
   auto *widget = qobject_cast<QWidget *>(watched);
+  if (type == QEvent::Resize && FFloat && FFloat->isVisible() && widget == FFloat->parentWidget())
+    PlaceFloat(); // stays at the window's bottom edge
   if (type == QEvent::Close && widget && widget->isWindow() && FStrip && widget != FStrip->window()) {
     // A secondary window may be the one waiting: it goes after the wait.
     if (!FCloseAfter.contains(widget))
@@ -204,7 +258,8 @@ bool TServerCalls::eventFilter(QObject *watched, QEvent *event) {
   // stopped there, so that the strip's button still hears its click.
   if (!IsInput(type) || !widget)
     return QObject::eventFilter(watched, event);
-  if (FStrip && (widget == FStrip || FStrip->isAncestorOf(widget)))
-    return QObject::eventFilter(watched, event);
+  for (QWidget *strip : {FStrip.data(), FFloat.data()})
+    if (strip && (widget == strip || strip->isAncestorOf(widget)))
+      return QObject::eventFilter(watched, event);
   return true;
 }

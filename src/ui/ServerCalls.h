@@ -3,7 +3,8 @@
 // while the caller waits in a local event loop, so the windows repaint and
 // timers tick (they skip while busy, as before). Meanwhile the operator's
 // input reaches only the progress strip: after a second it shows what is
-// awaited and offers "Отмена". One command at a time: a command asked for
+// awaited and offers "Отмена", in the main window's status bar or, when
+// another window is the active one, at that window's bottom edge. One command at a time: a command asked for
 // from an event handled during the wait is refused. The office calls of a
 // print wait the same way, on the same thread.
 #include "driver/Driver.h"
@@ -44,6 +45,8 @@ public:
   // The strip for a status bar: text, moving bar and "Отмена"; hidden
   // unless a command takes long.
   QWidget *Strip() const { return FStrip; }
+  // The strip shown over another window's bottom edge; null until needed.
+  QWidget *FloatingStrip() const { return FFloat; }
 
 signals:
   // A command ran longer than kStripDelayMs (the strip is shown now).
@@ -56,6 +59,10 @@ private:
   bool Wait(const QString &what, const std::function<bool()> &work, TClient *client, bool &cancelled);
   void Finished(quint64 job);
   void EndWait();
+  QWidget *NewStrip(QWidget *parent);
+  void ShowStrip();
+  void HideStrips();
+  void PlaceFloat();
 
   TDriver *FDriver = nullptr;
   bool FRunning = false;
@@ -69,8 +76,7 @@ private:
   QString FOperationWhat;
   QElapsedTimer FOperationClock;
   QPointer<QWidget> FStrip;
-  QLabel *FLabel = nullptr;
-  QPushButton *FCancel = nullptr;
+  QPointer<QWidget> FFloat;
   // Windows asked to close during the wait; closed after it.
   QList<QPointer<QWidget>> FCloseAfter;
   TServerWorker FWorker;

@@ -135,3 +135,40 @@ TEST(ServerCalls, StripAfterASecondAndCancelFailsTheCommand) {
   EXPECT_TRUE(driver.Serve(QStringLiteral("Загрузка…"), [] { return true; })) << "the next command is not cancelled";
   EXPECT_FALSE(driver.Cancelled());
 }
+
+TEST(ServerCalls, AnotherActiveWindowShowsTheStripAtItsBottomEdge) {
+  TDriver driver;
+  TServerCalls calls(&driver);
+  QWidget main;
+  (new QVBoxLayout(&main))->addWidget(calls.Strip());
+  main.show();
+  QWidget other;
+  other.resize(500, 300);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  QWidget *floating = nullptr;
+  bool mainStripShown = true;
+  QObject::connect(&calls, &TServerCalls::Slow, &calls, [&] {
+    floating = calls.FloatingStrip();
+    mainStripShown = calls.Strip()->isVisible();
+    ASSERT_NE(floating, nullptr);
+    ASSERT_TRUE(floating->isVisible());
+    other.resize(600, 400); // it follows the edge
+    QTest::mouseClick(floating->findChild<QPushButton *>(QStringLiteral("btnCommandCancel")), Qt::LeftButton);
+  });
+  const bool ok = driver.Serve(QStringLiteral("Загрузка сводного отчета…"), [] {
+    std::this_thread::sleep_for(1300ms);
+    return true;
+  });
+  ASSERT_NE(floating, nullptr);
+  EXPECT_EQ(floating->window(), &other);
+  EXPECT_FALSE(mainStripShown);
+  EXPECT_EQ(floating->findChild<QLabel *>(QStringLiteral("lblCommandProgress"))->text(),
+            QStringLiteral("Загрузка сводного отчета…"));
+  EXPECT_EQ(floating->geometry().bottom(), other.height() - 9) << "in the corner of the resized window";
+  EXPECT_EQ(floating->geometry().right(), other.width() - 9);
+  EXPECT_FALSE(ok) << "its Отмена cancels";
+  EXPECT_TRUE(driver.Cancelled());
+  EXPECT_FALSE(floating->isVisible());
+}
