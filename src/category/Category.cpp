@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 const QString kPlaceholder = QStringLiteral("Поиск");
 const QString kAdminCommand = QStringLiteral("-admin:");
@@ -181,11 +183,23 @@ void TCategory::ForgetSearchComponent(ISearchBox *box) {
 
 void TCategory::ClearTree() {
   FSearchTimer->stop();
+  // The refill that follows (an update) expands these again.
+  RememberExpanded();
   BeginUpdate();
   FStore.Clear();
   NodesChanged();
   EndUpdate();
   FSorted = false;
+}
+
+void TCategory::RememberExpanded() {
+  if (FStore.Size() <= 1)
+    return; // cleared already: what it had is kept
+  FExpandedKeys.clear();
+  for (TNodeId n = 1; n < FStore.Size(); ++n)
+    if (FStore.Node(n).Expanded)
+      if (const qint64 key = NodeKey(n))
+        FExpandedKeys.insert(key);
 }
 
 // ---- header ----
@@ -211,6 +225,7 @@ bool TCategory::LoadvstList(ITreeView *tree, TCategoryOptions options) {
   return guarded(this, FLogs, [&] {
     TWaitCursor wait;
     ClearSearch();
+    FExpandedKeys.clear(); // a full load starts collapsed
     if (FOptions.Contains(coSaveBeforeFullLoad) && FVirtualStringTree == tree)
       SaveNodeState(tree, tree->SelectedNode());
     if (FVirtualStringTree != tree) {
@@ -273,6 +288,8 @@ bool TCategory::UpdatevstList(ITreeView *tree) {
       tree->SetModel(FModel);
     }
     BeginUpdate();
+    RememberExpanded();
+    const std::unordered_set<qint64> expanded = std::exchange(FExpandedKeys, {});
     FStore.Clear();
     NodesChanged();
     FSorted = false;
@@ -284,11 +301,18 @@ bool TCategory::UpdatevstList(ITreeView *tree) {
       EndUpdate();
       throw;
     }
+    if (ok && !expanded.empty())
+      for (TNodeId n = 1; n < FStore.Size(); ++n)
+        if (expanded.count(NodeKey(n)))
+          FStore.Node(n).Expanded = true;
     EndUpdate();
     if (ok) {
       AfterFill();
       UpdateTotalInfo(tree);
+      // The search is applied again, not cleared: what was expanded stays.
+      FKeepExpanded = true;
       DoSearch(tree);
+      FKeepExpanded = false;
       if (FOptions.Contains(coSaveBeforeUpdate))
         RestoreSelection(tree, nullptr);
       if (UpdateLastUpdateDateTime)
@@ -574,7 +598,8 @@ int TCategory::SearchLevel(ITreeView *tree, TNodeId node, const QString &text, b
     }
     if (empty) {
       c.Visible = true;
-      c.Expanded = false;
+      if (!FKeepExpanded)
+        c.Expanded = false;
       SearchLevel(tree, child, text, negate, empty);
       continue;
     }

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <unordered_set>
 #include <vector>
 
 class QTimer;
@@ -369,6 +370,9 @@ protected:
   virtual void NodesChanged() {}
   // After a successful fill: descendants prepare what searches will need.
   virtual void AfterFill() {}
+  // What a node stands for, the same before and after a refill (0: nothing
+  // to tell): the expanded branches stay expanded across an update.
+  virtual qint64 NodeKey(TNodeId node) const { return 0; }
   // Runs `work` (reading the nodes and the lists, writing only what the
   // category keeps beside them) on the server's thread when the owner gave
   // a way, else here; false when it could not run.
@@ -398,6 +402,7 @@ protected:
 
 private:
   void RestartUpdateTimer();
+  void RememberExpanded();
 
   int FFontSize = 0;
   TCategoryOptions FOptions;
@@ -419,6 +424,10 @@ private:
   Qt::SortOrder FSortDirection = Qt::AscendingOrder;
   bool FHeaderClicked = false;
   bool FSorted = false;
+  // A refill applies the search again without collapsing the tree.
+  bool FKeepExpanded = false;
+  // The expanded nodes (by NodeKey) of the tree an update replaces.
+  std::unordered_set<qint64> FExpandedKeys;
   int FSortedColumn = -1;
   Qt::SortOrder FSortedDirection = Qt::AscendingOrder;
 

@@ -437,6 +437,29 @@ void TARMClientCategory::AfterFill() {
   });
 }
 
+qint64 TARMClientCategory::NodeKey(TNodeId node) const {
+  const TCategoryNodeData &d = FStore.Data(node);
+  const auto id = [](const auto *record) -> qint32 { return record ? record->RID : 0; };
+  qint32 rid = 0;
+  if (d.Kind == nkServiceProvider)
+    rid = id(d.ServiceProvider());
+  else if (d.Kind == nkObjectsGroup)
+    rid = id(d.ObjectsGroup());
+  else if (d.Kind == nkAddress)
+    rid = id(d.Address());
+  else if (d.Kind == nkObject)
+    rid = id(d.TerminalObject());
+  else if (d.Kind == nkTerminal)
+    rid = id(d.Terminal());
+  else if (d.Kind == nkDevice)
+    rid = id(d.Device());
+  else if (d.Kind == nkPulseChannel && d.PulseChannel())
+    rid = d.PulseChannel()->ChannelRID;
+  else
+    return 0;
+  return (qint64(d.Kind) + 1) << 32 | quint32(rid);
+}
+
 void TARMClientCategory::EnsureSearchTexts() {
   if (FSearchTextsValid && FSearchTexts.size() == size_t(FStore.Size()))
     return;

@@ -92,6 +92,8 @@ protected:
   void NodesChanged() override;
   // The search texts are made with the tree, so the first search is as quick as the next.
   void AfterFill() override;
+  // The kind and the record's identifier.
+  qint64 NodeKey(TNodeId node) const override;
 
   bool IsKind(TNodeId node, TCategoryNodeKind kind) const;
   // Adds the meters of a terminal node and their pulse channels (records

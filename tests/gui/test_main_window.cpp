@@ -943,6 +943,30 @@ TEST_F(MainWindowSession, RefreshSwapsTheListsKeepingSelectionAndSearch) {
   EXPECT_TRUE(boxes.isEmpty()) << BoxTexts().toStdString();
 }
 
+// Branches the operator expanded stay expanded through F5.
+TEST_F(MainWindowSession, RefreshKeepsExpandedBranches) {
+  LogIn(*server);
+  Open();
+  QAbstractItemModel *model = Tree()->model();
+  ASSERT_GT(model->rowCount(), 3);
+  const auto label = [&](int row) { return model->index(row, 0).data().toString(); };
+  const QStringList opened{label(0), label(2)};
+  Tree()->expand(model->index(0, 0));
+  Tree()->expand(model->index(2, 0));
+  const QString closed = label(1);
+
+  QSignalSpy refreshed(window.get(), &TfrmMain::TerminalsRefreshed);
+  QTest::keyClick(window.get(), Qt::Key_F5);
+  ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(20000));
+  ASSERT_TRUE(refreshed.last().first().toBool()) << BoxTexts().toStdString();
+  model = Tree()->model();
+  for (int row = 0; row < model->rowCount(); ++row) {
+    const QString text = label(row);
+    EXPECT_EQ(Tree()->isExpanded(model->index(row, 0)), opened.contains(text) && text != closed)
+        << text.toStdString();
+  }
+}
+
 // A report whose answer the server holds back: after a second the status bar
 // says what is awaited; "Отмена" ends the wait within a second, nothing of
 // the report shows, and the watchdog's re-login follows.
