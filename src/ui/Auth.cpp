@@ -5,6 +5,7 @@
 #include "core/Options.h"
 #include "driver/Driver.h"
 #include "ui/ConnectOptions.h"
+#include "ui/ServerCalls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -326,8 +328,17 @@ void TfrmAuth::BT_OKClick() {
     bool connected = false;
     {
       TWaitCursor wait;
-      connected = FDriver->ConnectToServer(FOptions, credential);
+      // The connection is made on the server's thread: the window paints
+      // and, after a second, offers "Отмена". The first login, before the
+      // main window has its runner, makes one for itself.
+      std::unique_ptr<TServerCalls> own;
+      if (!FDriver->Runner())
+        own = std::make_unique<TServerCalls>(FDriver);
+      connected = FDriver->Serve(QStringLiteral("Подключение к серверу…"),
+                                 [&] { return FDriver->ConnectToServer(FOptions, credential); });
     }
+    if (FDriver->Cancelled())
+      return false; // the operator's own choice: nothing to tell
     if (connected) {
       if (!user.SavePassword)
         user.Password.clear();

@@ -100,6 +100,8 @@ void TServerCalls::ShowStrip() {
       frame->layout()->setContentsMargins(6, 3, 6, 3);
     }
     strip = FFloat;
+  } else if (!home) {
+    return; // the status bar strip was never placed: it would be a window of its own
   }
   if (!strip)
     return;

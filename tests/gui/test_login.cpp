@@ -4,6 +4,7 @@
 #include "core/Options.h"
 #include "core/OptionsClient.h"
 #include "driver/DriverClient.h"
+#include "proto/Commands.h"
 #include "proto/ParseClient.h"
 #include "proto/Proto.h"
 #include "startup/Main.h"
@@ -209,6 +210,47 @@ TEST_F(LoginWindowTest, FailedLoginShowsTheDriversTextAndTheFixedSentence) {
     EXPECT_EQ(box.parent, w.get()) << "the box belongs to the login window";
     EXPECT_TRUE(w->isVisible());
   }
+}
+
+// A server that holds the login back: the window keeps painting, after a
+// second its own strip says what is awaited, and "Отмена" ends the wait with
+// no error box and the window still open for another try.
+TEST_F(LoginWindowTest, StalledLoginIsCancelledFromTheLoginWindow) {
+  TDemoServer stalled(QStringList{QStringLiteral("--terminals"), QStringLiteral("3"), QStringLiteral("--delay"),
+                                  QStringLiteral("%1:20000").arg(int(cmdLogin))});
+  ASSERT_TRUE(stalled.Error().isEmpty()) << stalled.Error().toStdString();
+  options.Connection().Hosts[0].Port = QString::number(stalled.Port());
+  auto w = Window();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  TypePassword(*w, QStringLiteral("demo"));
+  int ticks = 0;
+  QTimer heartbeat;
+  heartbeat.setInterval(10);
+  QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+  heartbeat.start();
+  QString stripText;
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto *strip = w->findChild<QWidget *>(QStringLiteral("pnlCommandProgress"));
+    if (!strip || !strip->isVisible())
+      return;
+    stripText = strip->findChild<QLabel *>(QStringLiteral("lblCommandProgress"))->text();
+    QTest::mouseClick(strip->findChild<QPushButton *>(QStringLiteral("btnCommandCancel")), Qt::LeftButton);
+  });
+  poll.start();
+  QElapsedTimer clock;
+  clock.start();
+  TMessageBoxSeen box = CatchMessageBox([&] { ClickOK(*w); });
+  poll.stop();
+  EXPECT_LT(clock.elapsed(), 10000) << "the cancel ended the wait, not the server";
+  EXPECT_EQ(stripText, QStringLiteral("Подключение к серверу…"));
+  EXPECT_GE(ticks, 50) << "the loop turned while it waited";
+  EXPECT_FALSE(box.seen) << box.text.toStdString();
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(driver.Runner(), nullptr) << "the login's own runner is gone with it";
+  EXPECT_FALSE(client.Active());
 }
 
 TEST_F(LoginWindowTest, UncheckingSavePasswordWritesTheFileAtOnce) {
