@@ -310,9 +310,9 @@ bool TCategory::UpdatevstList(ITreeView *tree) {
       AfterFill();
       UpdateTotalInfo(tree);
       // The search is applied again, not cleared: what was expanded stays.
-      FKeepExpanded = true;
+      FRefilling = true;
       DoSearch(tree);
-      FKeepExpanded = false;
+      FRefilling = false;
       if (FOptions.Contains(coSaveBeforeUpdate))
         RestoreSelection(tree, nullptr);
       if (UpdateLastUpdateDateTime)
@@ -598,7 +598,7 @@ int TCategory::SearchLevel(ITreeView *tree, TNodeId node, const QString &text, b
     }
     if (empty) {
       c.Visible = true;
-      if (!FKeepExpanded)
+      if (!FRefilling)
         c.Expanded = false;
       SearchLevel(tree, child, text, negate, empty);
       continue;
@@ -634,9 +634,15 @@ void TCategory::DoSearch(ITreeView *sender) {
   guarded(this, FLogs, [&] {
     FFirstClickInSeachComponent = true;
     TWaitCursor wait;
+    const auto paint = [this] {
+      if (FRefilling && FPaintBreak)
+        FPaintBreak();
+    };
     Search(sender, FSearchString);
+    paint();
     if (sender) {
       SortTree();
+      paint();
       const TNodeId focused = sender->FocusedNode();
       if (focused != kNoNode && FStore.IsShown(focused))
         sender->ScrollToNode(focused);

@@ -381,6 +381,8 @@ protected:
 public:
   using TAsideRunner = std::function<bool(const std::function<bool()> &)>;
   void SetAsideRunner(TAsideRunner runner) { FAsideRunner = std::move(runner); }
+  // Lets the window paint between the steps of a refill (input waits).
+  void SetPaintBreak(std::function<void()> paint) { FPaintBreak = std::move(paint); }
 
 protected:
 
@@ -397,6 +399,7 @@ protected:
   int FDefaultSortColumn = 0;
   TNodeStore FStore;
   TAsideRunner FAsideRunner;
+  std::function<void()> FPaintBreak;
   TLogs *FLogs = nullptr;
   QString FError;
 
@@ -424,8 +427,9 @@ private:
   Qt::SortOrder FSortDirection = Qt::AscendingOrder;
   bool FHeaderClicked = false;
   bool FSorted = false;
-  // A refill applies the search again without collapsing the tree.
-  bool FKeepExpanded = false;
+  // A refill applies the search again: the tree is not collapsed, and the
+  // window paints between the steps.
+  bool FRefilling = false;
   // The expanded nodes (by NodeKey) of the tree an update replaces.
   std::unordered_set<qint64> FExpandedKeys;
   int FSortedColumn = -1;

@@ -5,6 +5,8 @@
 #include "core/Guarded.h"
 #include "driver/DriverClient.h"
 
+#include <QCoreApplication>
+
 #include <utility>
 
 // ---- the driver as the directory source ----
@@ -22,6 +24,8 @@ QString TDriverDirectory::LastError() const { return FDriver->LastError(); }
 bool TDriverDirectory::Serve(const QString &what, const std::function<bool()> &work) {
   return FDriver->Serve(what, work);
 }
+
+bool TDriverDirectory::Threaded() const { return FDriver->Runner() != nullptr; }
 
 // ---- presenter ----
 
@@ -65,6 +69,11 @@ void TUIARMfrmMain::PointCategory() {
   FCurrentCategory->SetObjectsGroups(&FLists->ObjectsGroups);
   FCurrentCategory->SetAsideRunner([this](const std::function<bool()> &work) {
     return FDirectory ? FDirectory->Serve(QStringLiteral("Построение списка терминалов…"), work) : work();
+  });
+  // With the server's thread the refill waits in the event loop anyway.
+  FCurrentCategory->SetPaintBreak([this] {
+    if (FDirectory && FDirectory->Threaded())
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   });
 }
 

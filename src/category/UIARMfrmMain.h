@@ -30,6 +30,8 @@ public:
   // meanwhile) where the connection lives; `what` is told to the operator
   // when it takes long.
   virtual bool Serve(const QString &what, const std::function<bool()> &work) { return work(); }
+  // Serve waits in the event loop (the window paints meanwhile).
+  virtual bool Threaded() const { return false; }
 };
 
 class TDriverDirectory : public IDirectorySource {
@@ -42,6 +44,7 @@ public:
   bool GetTerminalsPing(TTerminals *terminals) override;
   QString LastError() const override;
   bool Serve(const QString &what, const std::function<bool()> &work) override;
+  bool Threaded() const override;
 
 private:
   TDriverClient *FDriver;

@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 // Columns up to "ZZZ" and rows up to the sheet limit of current offices.
 constexpr int kMaxColumn = 18277;
@@ -136,20 +139,32 @@ bool ParseFileFormat(const QString &name, TFileFormat &format) {
 }
 
 namespace {
-IOfficeRunner *gOfficeRunner = nullptr;
+std::vector<IOfficeRunner *> &Runners() {
+  static std::vector<IOfficeRunner *> runners;
+  return runners;
+}
 } // namespace
 
-void SetOfficeRunner(IOfficeRunner *runner) { gOfficeRunner = runner; }
+void AddOfficeRunner(IOfficeRunner *runner) {
+  if (runner)
+    Runners().push_back(runner);
+}
 
-IOfficeRunner *OfficeRunner() { return gOfficeRunner; }
+void RemoveOfficeRunner(IOfficeRunner *runner) {
+  std::vector<IOfficeRunner *> &runners = Runners();
+  runners.erase(std::remove(runners.begin(), runners.end(), runner), runners.end());
+}
 
-TOfficeOperation::TOfficeOperation(const QString &what) : FRunner(gOfficeRunner) {
+IOfficeRunner *OfficeRunner() { return Runners().empty() ? nullptr : Runners().back(); }
+
+TOfficeOperation::TOfficeOperation(const QString &what) : FRunner(OfficeRunner()) {
   if (FRunner)
     FRunner->BeginOperation(what);
 }
 
-// The runner that began it, even if another was set meanwhile.
+// The runner that began it, unless it has gone meanwhile.
 TOfficeOperation::~TOfficeOperation() {
-  if (FRunner && FRunner == gOfficeRunner)
+  const std::vector<IOfficeRunner *> &runners = Runners();
+  if (FRunner && std::find(runners.begin(), runners.end(), FRunner) != runners.end())
     FRunner->EndOperation();
 }

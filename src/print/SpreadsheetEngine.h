@@ -114,7 +114,9 @@ public:
   virtual void BeginOperation(const QString &what) = 0;
   virtual void EndOperation() = 0;
 };
-void SetOfficeRunner(IOfficeRunner *runner);
+// The latest added runner that is still there is the one used.
+void AddOfficeRunner(IOfficeRunner *runner);
+void RemoveOfficeRunner(IOfficeRunner *runner);
 IOfficeRunner *OfficeRunner();
 
 // The office work of one print, for the runner's progress.

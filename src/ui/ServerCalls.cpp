@@ -57,7 +57,7 @@ TServerCalls::TServerCalls(TDriver *driver, QObject *parent)
   });
   if (FDriver)
     FDriver->SetRunner(this);
-  SetOfficeRunner(this);
+  AddOfficeRunner(this);
 }
 
 QWidget *TServerCalls::NewStrip(QWidget *parent) {
@@ -133,8 +133,7 @@ void TServerCalls::HideStrips() {
 TServerCalls::~TServerCalls() {
   if (FDriver && FDriver->Runner() == this)
     FDriver->SetRunner(nullptr);
-  if (OfficeRunner() == this)
-    SetOfficeRunner(nullptr);
+  RemoveOfficeRunner(this);
   // A strip nobody took is ours to free.
   if (FStrip && !FStrip->parent())
     delete FStrip.data();
