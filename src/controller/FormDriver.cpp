@@ -287,4 +287,9 @@ TFormDriverClient::~TFormDriverClient() {
   FErrors.Clear();
 }
 
+void TFormDriverClient::ForgetReport() {
+  FReport.Clear();
+  FErrors.Clear();
+}
+
 TDriverClient *TFormDriverClient::DriverClient() const { return dynamic_cast<TDriverClient *>(FDriver); }

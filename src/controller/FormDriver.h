@@ -139,6 +139,9 @@ public:
 
   TReport &Report() { return FReport; }
   TReportErrors &Errors() { return FErrors; }
+  // The lists the loaded report's meter belongs to are being replaced: the
+  // report and the abnormal situations go with them.
+  void ForgetReport();
   TReport &GeneralReport() { return FGeneralReport; }
 
   // ---- report view (FormDriverReports.cpp) ----

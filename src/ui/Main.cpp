@@ -602,6 +602,7 @@ void TfrmMain::RefreshTerminals(bool firstLoad) {
     // The records the selection pointed at are about to be replaced.
     FSelectedNode = kNoNode;
     FReportPage->ClearReportPanel();
+    FFormDriver->ForgetReport();
     ok = FTreePanel->Reload(firstLoad);
     if (ok) {
       // Each step of a refresh is short, all of them together are not: the

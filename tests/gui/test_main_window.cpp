@@ -38,6 +38,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QHeaderView>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -941,6 +942,43 @@ TEST_F(MainWindowSession, RefreshSwapsTheListsKeepingSelectionAndSearch) {
   EXPECT_EQ(selected->RID, meterRID);
   EXPECT_EQ(window->ActivePage(), Find<QWidget>(window.get(), "TSReports"));
   EXPECT_TRUE(boxes.isEmpty()) << BoxTexts().toStdString();
+}
+
+// F5 replaces the lists the loaded report's meter belongs to: the report
+// goes with them, so nothing reaches that meter afterwards (the column menu
+// of the emptied list is one way that did).
+TEST_F(MainWindowSession, RefreshForgetsTheLoadedReport) {
+  LogIn(*server);
+  Open();
+  const TDevice *meter = nullptr;
+  for (const TTerminal &t : *window->UI()->Terminals())
+    for (const TDevice &d : t.Devices)
+      if (!meter && d._Type == 1 && !d.Systems.Items.empty())
+        meter = &d;
+  ASSERT_NE(meter, nullptr) << "a meter with a choice of columns";
+  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
+  window->SetReportTypeIndex(rtDaily);
+  window->RGTypeReportsClick();
+  ASSERT_TRUE(Show()) << BoxTexts().toStdString();
+  auto *list = Find<TReportList>(window.get(), "LVReports");
+  auto *columns = Find<QMenu>(window.get(), "pmReportColumns");
+  const auto rightClickHeader = [&] { emit list->header()->customContextMenuRequested(QPoint(5, 5)); };
+  rightClickHeader();
+  ASSERT_TRUE(columns->isVisible()) << "the column menu of the loaded report";
+  columns->hide();
+
+  QSignalSpy refreshed(window.get(), &TfrmMain::TerminalsRefreshed);
+  QTest::keyClick(window.get(), Qt::Key_F5);
+  ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(20000));
+  ASSERT_TRUE(refreshed.last().first().toBool()) << BoxTexts().toStdString();
+  EXPECT_EQ(window->FormDriver()->Report().Device, nullptr);
+  EXPECT_TRUE(window->FormDriver()->Report().Items.empty());
+  rightClickHeader();
+  EXPECT_FALSE(columns->isVisible()) << "no menu from the report of the replaced lists";
+  ASSERT_TRUE(Show()) << "the report loads again from the new lists";
+  rightClickHeader();
+  EXPECT_TRUE(columns->isVisible());
+  columns->hide();
 }
 
 // Branches the operator expanded stay expanded through F5.
