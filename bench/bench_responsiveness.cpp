@@ -13,6 +13,7 @@
 #include "startup/Main.h"
 #include "support/DemoServer.h"
 #include "support/TestSupport.h"
+#include "support/Workstation.h"
 #include "ui/Main.h"
 #include "ui/ReportPage.h"
 #include "ui/ServerCalls.h"
@@ -37,19 +38,6 @@ namespace {
 const int kTerminals = FullOrQuick(20000, 60);
 constexpr double kGoalGapMs = 100;
 constexpr double kGoalCancelMs = 1000;
-
-// Logs in through the driver as the login window does.
-struct TBenchAuth : IAuthWindow {
-  TOptions *options = nullptr;
-  TDriver *driver = nullptr;
-  void SetOptions(TOptions *o) override { options = o; }
-  void SetDriver(TDriver *d) override { driver = d; }
-  bool IsShowing() const override { return false; }
-  void BringToFront() override {}
-  bool ShowModal() override {
-    return static_cast<TDriverClient *>(driver)->ConnectToServer(options, PasswordDigest(QStringLiteral("admin")));
-  }
-};
 
 // The longest time between two turns of the event loop while it runs.
 class THeartbeat {
@@ -101,18 +89,10 @@ struct TSession {
                                            extra);
     if (!server->Ok())
       Fail("demo server: " + server->Error());
-    coreOptions.Options = [] { return std::make_unique<TClientOptions>(); };
-    coreOptions.WordDir = QStringLiteral("ClientZORM");
-    coreOptions.OptionsFileName = QStringLiteral("client.xml");
     static int sessions = 0;
-    coreOptions.Mutex = QStringLiteral("ClientZORMMutexBench%1").arg(++sessions); // two live at once
-    coreOptions.Packet = [] { return std::make_unique<TPacketClient>(); };
-    coreOptions.Driver = [] { return std::make_unique<TDriverClient>(); };
-    coreOptions.FormDriver = [] { return std::make_unique<TFormDriverClient>(); };
-    coreOptions.LogsName = QStringLiteral("client");
-    coreOptions.Warn = [](const QString &) {};
+    coreOptions = WorkstationCore(QStringLiteral("ClientZORMMutexBench%1").arg(++sessions)); // two live at once
     core = std::make_unique<TCore>(&coreOptions);
-    core->SetAuthWindowFactory([] { return std::make_unique<TBenchAuth>(); });
+    core->SetAuthWindowFactory([] { return std::make_unique<TDirectLogin>(); });
     auto *options = static_cast<TClientOptions *>(core->Options());
     options->Connection().Hosts = {TOptionsHost{QStringLiteral("127.0.0.1"), QString::number(server->Port())}};
     options->Connection().HostsIndex = 0;

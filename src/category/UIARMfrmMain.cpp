@@ -70,11 +70,12 @@ void TUIARMfrmMain::PointCategory() {
   FCurrentCategory->SetAsideRunner([this](const std::function<bool()> &work) {
     return FDirectory ? FDirectory->Serve(QStringLiteral("Построение списка терминалов…"), work) : work();
   });
-  // With the server's thread the refill waits in the event loop anyway.
-  FCurrentCategory->SetPaintBreak([this] {
-    if (FDirectory && FDirectory->Threaded())
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  });
+  FCurrentCategory->SetPaintBreak([this] { PaintBreak(); });
+}
+
+void TUIARMfrmMain::PaintBreak() {
+  if (FDirectory && FDirectory->Threaded())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool TUIARMfrmMain::SelectCategory(TTreeShowDisplayFilter displayFilter) {

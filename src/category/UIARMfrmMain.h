@@ -109,6 +109,9 @@ public:
   bool UpdatevstList(ITreeView *tree);
   // Refreshes the link state in place and repaints the tree.
   bool UpdateTerminalsPing(ITreeView *tree);
+  // Between the steps of a reload the window paints (input waits) when the
+  // directory's commands wait in the event loop anyway; else nothing.
+  void PaintBreak();
 
   // Hints: false when the standard hint is to be cancelled (over the tree).
   bool ApplicationShowHint(bool overTree);

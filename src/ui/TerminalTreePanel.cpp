@@ -5,7 +5,6 @@
 #include "controller/FormDriver.h"
 #include "controller/ReportRules.h"
 #include "core/OptionsClient.h"
-#include "driver/DriverClient.h"
 #include "ui/BusyGuard.h"
 #include "ui/HintDevice.h"
 #include "ui/HintTerminal.h"
@@ -13,7 +12,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -160,12 +158,9 @@ bool TTerminalTreePanel::Reload(bool firstLoad) {
       FSearchBox->SetText(search);
       category->SearchComponentChange();
     }
-    // Finding the node again may expand its branch (a reset of the model):
-    // with the server's thread the refill already waited in the event loop,
-    // so the window paints once more in between instead of in one long block.
-    if (ok && (deviceRID != 0 || terminalRID != 0) && FFormDriver->DriverClient() &&
-        FFormDriver->DriverClient()->Runner())
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Finding the node again may expand its branch (a reset of the model).
+    if (ok && (deviceRID != 0 || terminalRID != 0))
+      FUI->PaintBreak();
     if (ok && deviceRID != 0) {
       TDevice probe;
       probe.RID = deviceRID;

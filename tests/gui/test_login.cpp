@@ -12,6 +12,7 @@
 #include "support/DemoServer.h"
 #include "support/Peers.h"
 #include "support/TestSupport.h"
+#include "support/Workstation.h"
 #include "ui/Auth.h"
 #include "ui/AuthWindow.h"
 #include "ui/ConnectOptions.h"
@@ -322,16 +323,7 @@ TEST_F(LoginWindowTest, ConnectionGroupHostsAndPort) {
 TEST_F(LoginWindowTest, SecondRequestWhileOpenLeavesTheWindowWorking) {
   qputenv("ORVENT_WORK_DIR", (dir.Path() + QStringLiteral("work")).toUtf8());
   qputenv("ORVENT_LOCK_DIR", dir.Path().toUtf8());
-  TCoreOptions o;
-  o.Options = [] { return std::make_unique<TClientOptions>(); };
-  o.WordDir = QStringLiteral("ClientZORM");
-  o.OptionsFileName = QStringLiteral("client.xml");
-  o.Mutex = QStringLiteral("ClientZORMMutex");
-  o.Packet = [] { return std::make_unique<TPacketClient>(); };
-  o.Driver = [] { return std::make_unique<TDriverClient>(); };
-  o.FormDriver = [] { return std::make_unique<TFormDriverClient>(); };
-  o.LogsName = QStringLiteral("client");
-  o.Warn = [](const QString &) {};
+  TCoreOptions o = WorkstationCore(QStringLiteral("ClientZORMMutex"));
   {
     TCore core(&o);
     core.Options()->User().Login = QStringLiteral("demo");

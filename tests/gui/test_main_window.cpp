@@ -18,6 +18,7 @@
 #include "support/QtApp.h"
 #include "support/TestSupport.h"
 #include "support/Windows.h"
+#include "support/Workstation.h"
 #include "ui/Auth.h"
 #include "ui/AuthWindow.h"
 #include "ui/BusyGuard.h"
@@ -113,20 +114,6 @@ protected:
     qunsetenv("ORVENT_LOCK_DIR");
   }
 
-  static TCoreOptions Workstation() {
-    TCoreOptions o;
-    o.Options = [] { return std::make_unique<TClientOptions>(); };
-    o.WordDir = QStringLiteral("ClientZORM");
-    o.OptionsFileName = QStringLiteral("client.xml");
-    o.Mutex = QStringLiteral("ClientZORMMutexTest");
-    o.Packet = [] { return std::make_unique<TPacketClient>(); };
-    o.Driver = [] { return std::make_unique<TDriverClient>(); };
-    o.FormDriver = [] { return std::make_unique<TFormDriverClient>(); };
-    o.LogsName = QStringLiteral("client");
-    o.Warn = [](const QString &) {};
-    return o;
-  }
-
   // The core logged in to `server`.
   void LogIn(const TDemoServer &server) {
     if (!core) {
@@ -188,6 +175,14 @@ protected:
           return &d;
     return nullptr;
   }
+  // `meter` selected in the tree and its report of `type` loaded for the default period.
+  void ShowReportOf(const TDevice *meter, TReportType type) {
+    ASSERT_NE(meter, nullptr);
+    ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
+    window->SetReportTypeIndex(type);
+    window->RGTypeReportsClick();
+    ASSERT_TRUE(Show()) << BoxTexts().toStdString();
+  }
   bool Show() {
     QSignalSpy loaded(window.get(), &TfrmMain::ReportLoaded);
     QTest::mouseClick(Find<TImageButton>(window.get(), "IBShowReport"), Qt::LeftButton);
@@ -195,7 +190,7 @@ protected:
   }
 
   TTempDir tmp;
-  TCoreOptions coreOptions = Workstation();
+  TCoreOptions coreOptions = WorkstationCore(QStringLiteral("ClientZORMMutexTest"));
   std::unique_ptr<TCore> core;
   std::unique_ptr<TfrmMain> window;
   std::function<bool(TFakeAuth &)> modal;
@@ -837,11 +832,7 @@ TEST_F(MainWindowSession, RecordWindowsOpenForTheSelectionAndKeepTheReport) {
   LogIn(*server);
   Open();
   const TDevice *meter = FirstVzljot();
-  ASSERT_NE(meter, nullptr);
-  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
-  window->SetReportTypeIndex(rtDaily);
-  window->RGTypeReportsClick();
-  ASSERT_TRUE(Show()) << BoxTexts().toStdString();
+  ASSERT_NO_FATAL_FAILURE(ShowReportOf(meter, rtDaily));
   const TReport &report = window->FormDriver()->Report();
   const size_t rows = report.Items.size();
   const TDevice *reported = report.Device;
@@ -887,12 +878,7 @@ TEST_F(MainWindowSession, ChartButtonDrawsTheLoadedReportOrSaysThereIsNone) {
   QTest::mouseClick(chartButton, Qt::LeftButton);
   EXPECT_EQ(BoxTexts(), none);
 
-  const TDevice *meter = FirstVzljot();
-  ASSERT_NE(meter, nullptr);
-  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
-  window->SetReportTypeIndex(rtHour);
-  window->RGTypeReportsClick();
-  ASSERT_TRUE(Show()) << BoxTexts().toStdString();
+  ASSERT_NO_FATAL_FAILURE(ShowReportOf(FirstVzljot(), rtHour));
   boxes.clear();
   QTest::mouseClick(chartButton, Qt::LeftButton);
   EXPECT_TRUE(boxes.isEmpty()) << BoxTexts().toStdString();
@@ -956,10 +942,7 @@ TEST_F(MainWindowSession, RefreshForgetsTheLoadedReport) {
       if (!meter && d._Type == 1 && !d.Systems.Items.empty())
         meter = &d;
   ASSERT_NE(meter, nullptr) << "a meter with a choice of columns";
-  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
-  window->SetReportTypeIndex(rtDaily);
-  window->RGTypeReportsClick();
-  ASSERT_TRUE(Show()) << BoxTexts().toStdString();
+  ASSERT_NO_FATAL_FAILURE(ShowReportOf(meter, rtDaily));
   auto *list = Find<TReportList>(window.get(), "LVReports");
   auto *columns = Find<QMenu>(window.get(), "pmReportColumns");
   const auto rightClickHeader = [&] { emit list->header()->customContextMenuRequested(QPoint(5, 5)); };

@@ -14,6 +14,7 @@
 #include "support/QtApp.h"
 #include "support/TestSupport.h"
 #include "support/Windows.h"
+#include "support/Workstation.h"
 #include "ui/Auth.h"
 #include "ui/AuthWindow.h"
 #include "ui/ImageButton.h"
@@ -35,19 +36,6 @@ ORVENT_TEST_BROWSER_APPLICATION()
 
 namespace {
 
-// The login window, logging in as the real one does.
-struct TLogin : IAuthWindow {
-  TOptions *options = nullptr;
-  TDriver *driver = nullptr;
-  void SetOptions(TOptions *o) override { options = o; }
-  void SetDriver(TDriver *d) override { driver = d; }
-  bool IsShowing() const override { return false; }
-  void BringToFront() override {}
-  bool ShowModal() override {
-    return static_cast<TDriverClient *>(driver)->ConnectToServer(options, PasswordDigest(QStringLiteral("admin")));
-  }
-};
-
 // The file goes where the test says; the question is the window's own box.
 class TToFile : public TPrintOutputUi {
 public:
@@ -68,19 +56,10 @@ TEST(MainWindowTem, PrintsHotWaterAsVolumeAfterTheQuestion) {
   TDemoServer server({QStringLiteral("--terminals"), QStringLiteral("30")});
   ASSERT_TRUE(server.Ok()) << server.Error().toStdString();
 
-  TCoreOptions o;
-  o.Options = [] { return std::make_unique<TClientOptions>(); };
-  o.WordDir = QStringLiteral("ClientZORM");
-  o.OptionsFileName = QStringLiteral("client.xml");
-  o.Mutex = QStringLiteral("ClientZORMMutexTestTem");
-  o.Packet = [] { return std::make_unique<TPacketClient>(); };
-  o.Driver = [] { return std::make_unique<TDriverClient>(); };
-  o.FormDriver = [] { return std::make_unique<TFormDriverClient>(); };
-  o.LogsName = QStringLiteral("client");
-  o.Warn = [](const QString &) {};
+  TCoreOptions o = WorkstationCore(QStringLiteral("ClientZORMMutexTestTem"));
   auto core = std::make_unique<TCore>(&o);
   ASSERT_FALSE(core->Halt());
-  core->SetAuthWindowFactory([] { return std::make_unique<TLogin>(); });
+  core->SetAuthWindowFactory([] { return std::make_unique<TDirectLogin>(); });
   auto *options = static_cast<TClientOptions *>(core->Options());
   options->Connection().Hosts = {TOptionsHost{QStringLiteral("127.0.0.1"), QString::number(server.Port())}};
   options->Connection().HostsIndex = 0;
