@@ -8,6 +8,7 @@
 #include "proto/ParseClient.h"
 #include "startup/Main.h"
 #include "ui/AuthWindow.h"
+#include "ui/BrowserEnvironment.h"
 #include "ui/Main.h"
 
 #include <QApplication>
@@ -17,19 +18,8 @@
 #include <QMessageBox>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
-
-// The embedded browser runs as root and without a GPU on the machines the
-// program is demonstrated on; the operator's own settings win.
-void PrepareBrowserEnvironment() {
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX") && ::geteuid() == 0)
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-}
 
 // The command line is read before the windowing system starts, so --help,
 // --version and a bad option answer without a display. Qt's own options

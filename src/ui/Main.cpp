@@ -715,7 +715,12 @@ void TfrmMain::tmrPingsTimer() {
 }
 
 void TfrmMain::IBReloginClick() {
-  if (FBusy->Busy() || Commanding())
+  // After the running sequence rather than never.
+  if (FBusy->Busy()) {
+    FBusy->RunWhenIdle(QStringLiteral("relogin"), [this] { IBReloginClick(); });
+    return;
+  }
+  if (Commanding())
     return;
   tmrPing->stop();
   tmrPings->stop();

@@ -244,6 +244,12 @@ void TReportPage::chbErrorsExClick() {
 }
 
 void TReportPage::IBShowReportClick() {
+  // Asked for while another sequence holds the window (the session start, a
+  // refresh): the load follows it instead of being lost.
+  if (FBusy->Busy()) {
+    FBusy->RunWhenIdle(QStringLiteral("report"), [this] { IBShowReportClick(); });
+    return;
+  }
   const bool ok = LoadReport();
   emit ReportLoaded(ok);
 }
@@ -304,8 +310,10 @@ void TReportPage::IBExportClick(QObject *sender) {
                                                      "должны перезагрузить отчет с сервера!"));
     return;
   }
-  if (FBusy->Busy())
+  if (FBusy->Busy()) {
+    FBusy->RunWhenIdle(QStringLiteral("print"), [this, sender] { IBExportClick(sender); });
     return;
+  }
   TBusyGuard busy(*FBusy, {FWorkingPanel.data()});
   QString error;
   const bool ok =

@@ -1,6 +1,8 @@
 #pragma once
 // A Qt application object for the whole test program (widgets, timers and
 // sockets need one): ORVENT_TEST_APPLICATION(QApplication) in the test file.
+#include "ui/BrowserEnvironment.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -31,9 +33,7 @@ private:
 #define ORVENT_TEST_BROWSER_APPLICATION()                                      \
   namespace {                                                                  \
   [[maybe_unused]] const bool gBrowserEnvironment = [] {                       \
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                               \
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");                    \
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                \
+    PrepareBrowserEnvironment();                                               \
     return true;                                                               \
   }();                                                                         \
   }                                                                            \

@@ -1,0 +1,28 @@
+#include "ui/BrowserEnvironment.h"
+
+#include <QCoreApplication>
+#include <QtGlobal>
+
+#ifdef ORVENT_WITH_WEBENGINE
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#endif
+
+#include <unistd.h>
+
+void PrepareBrowserEnvironment() {
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX") && ::geteuid() == 0)
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#ifdef ORVENT_WITH_WEBENGINE
+  // The browser's view is a Qt Quick scene; drawn through OpenGL it turns its
+  // whole window into an OpenGL surface, which stays black where OpenGL does
+  // not work (a virtual or remote screen, a machine without a GPU). The
+  // browser composes its pages in software anyway (--disable-gpu), so the
+  // software scene costs nothing and every window is drawn the plain way.
+  if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && !qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+#endif
+}
