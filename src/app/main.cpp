@@ -8,7 +8,7 @@
 #include "proto/ParseClient.h"
 #include "startup/Main.h"
 #include "ui/AuthWindow.h"
-#include "ui/BrowserEnvironment.h"
+#include "ui/Environment.h"
 #include "ui/Main.h"
 
 #include <QApplication>
@@ -97,6 +97,7 @@ int main(int argc, char *argv[]) {
   }
   PrepareBrowserEnvironment();
   QApplication app(argc, argv);
+  LoadQtTranslations(&app);
 
   TCoreOptions options;
   options.Options = [] { return std::make_unique<TClientOptions>(); };

@@ -66,6 +66,7 @@ bool TClientOptions::SetDefault() {
     FForms.frmAnalysis = DefaultForm();
     FForms.frmMassPrinting = DefaultForm();
     FForms.frmAssay = TOptionsFormWindow();
+    FForms.frmMessages = TOptionsFormWindow{TOptionsWindows{0, 0, 420, 760, 0}};
     FPingsInterval = kDefaultPingsInterval;
     FMap = DefaultMap();
     FTerminalFilter = TOptionsTerminalFilter{true, true, true, true, true, true, true, true, true};
@@ -92,6 +93,7 @@ void TClientOptions::ReadForms(const QDomElement &forms) {
     const QString name = e.tagName();
     TOptionsWindows *windows = nullptr;
     TOptionsForm *form = nullptr;
+    bool sized = false;
     if (name == QLatin1String("frmMain"))
       form = &FForms.frmMain;
     else if (name == QLatin1String("frmGeneralReport"))
@@ -102,16 +104,19 @@ void TClientOptions::ReadForms(const QDomElement &forms) {
       form = &FForms.frmMassPrinting;
     else if (name == QLatin1String("frmAssay"))
       windows = &FForms.frmAssay.Windows;
+    else if (name == QLatin1String("frmMessages"))
+      windows = &FForms.frmMessages.Windows;
     else
       continue;
     if (form)
       windows = &form->Windows;
+    sized = form || windows == &FForms.frmMessages.Windows;
     windows->State = static_cast<quint8>(IntAttr(e, QStringLiteral("State"), 0, 255));
     for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
       if (c.tagName() == QLatin1String("Windows")) {
         windows->Left = static_cast<qint32>(IntAttr(c, QStringLiteral("Left"), kIntMin, kIntMax));
         windows->Top = static_cast<qint32>(IntAttr(c, QStringLiteral("Top"), kIntMin, kIntMax));
-        if (form) { // the assay window keeps only its place
+        if (sized) { // the assay window keeps only its place
           windows->Height = static_cast<qint32>(IntAttr(c, QStringLiteral("Height"), kIntMin, kIntMax));
           windows->Width = static_cast<qint32>(IntAttr(c, QStringLiteral("Width"), kIntMin, kIntMax));
         }
@@ -258,6 +263,13 @@ bool TClientOptions::Write(QDomElement &root) {
     QDomElement assayWindows = AddElement(assay, QStringLiteral("Windows"));
     SetInt(assayWindows, QStringLiteral("Left"), FForms.frmAssay.Windows.Left);
     SetInt(assayWindows, QStringLiteral("Top"), FForms.frmAssay.Windows.Top);
+    QDomElement messages = AddElement(forms, QStringLiteral("frmMessages"));
+    SetInt(messages, QStringLiteral("State"), FForms.frmMessages.Windows.State);
+    QDomElement messagesWindows = AddElement(messages, QStringLiteral("Windows"));
+    SetInt(messagesWindows, QStringLiteral("Left"), FForms.frmMessages.Windows.Left);
+    SetInt(messagesWindows, QStringLiteral("Top"), FForms.frmMessages.Windows.Top);
+    SetInt(messagesWindows, QStringLiteral("Height"), FForms.frmMessages.Windows.Height);
+    SetInt(messagesWindows, QStringLiteral("Width"), FForms.frmMessages.Windows.Width);
 
     QDomElement core = AddElement(root, QStringLiteral("Core"));
     QDomElement ping = AddElement(core, QStringLiteral("Ping"));

@@ -42,6 +42,7 @@ struct TOptionsForms {
   TOptionsForm frmAnalysis;
   TOptionsForm frmMassPrinting;
   TOptionsFormWindow frmAssay;
+  TOptionsFormWindow frmMessages; // place and size
   bool operator==(const TOptionsForms &) const = default;
 };
 

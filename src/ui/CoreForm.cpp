@@ -57,6 +57,7 @@ TCoreForm *TCoreForm::Find(const QMetaObject &kind) {
 
 void TCoreForm::ShowAndActivate() {
   FClosed = false;
+  PlaceOnce();
   show();
   raise();
   activateWindow();
@@ -99,16 +100,30 @@ void TCoreForm::AddLayoutPanel(QSplitter *splitter, QWidget *panel, qint32 *size
   FLayout->AddPanel(splitter, panel, size, otherMinimum);
 }
 
+// Before the first show, so that the window appears where it stays: its
+// stored place, else centred over the main window, within the screen.
+void TCoreForm::PlaceOnce() {
+  if (FPlaced)
+    return;
+  FPlaced = true;
+  if (FLayout && FLayoutEntry)
+    FLayout->Restore(*FLayoutEntry, FOwner);
+  else
+    PlaceOverOwner(this, FOwner);
+}
+
 void TCoreForm::ActivateOnce() {
   if (!FFirstCreateForm)
     return;
   FFirstCreateForm = false;
-  if (FLayout && FLayoutEntry)
-    FLayout->Restore(*FLayoutEntry);
+  PlaceOnce();
   FormActivate();
 }
 
 bool TCoreForm::event(QEvent *event) {
+  // Shown by a plain show(): still placed before it reaches the screen.
+  if (event->type() == QEvent::Show && !FPlaced && isWindow() && !isMaximized() && !isMinimized())
+    PlaceOnce();
   if (event->type() == QEvent::WindowActivate)
     ActivateOnce();
   return QWidget::event(event);

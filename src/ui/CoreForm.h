@@ -99,7 +99,10 @@ protected:
 private:
   static TCoreForm *Find(const QMetaObject &kind);
 
+  void PlaceOnce();
+
   bool FFirstCreateForm = true;
+  bool FPlaced = false;
   bool FClosed = false;
   TCloseAction FAction = caFree;
   TFormDriverClient *FFormDriver = nullptr;

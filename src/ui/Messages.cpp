@@ -3,6 +3,7 @@
 #include "controller/FormDriver.h"
 #include "controller/Labels.h"
 #include "core/FormatSettings.h"
+#include "core/OptionsClient.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -14,6 +15,8 @@ TfrmMessages::TfrmMessages(QWidget *owner, TFormDriverClient *formDriver, TMessa
   setObjectName(QStringLiteral("frmMessages"));
   setWindowTitle(QStringLiteral("События системы"));
   resize(760, 420);
+  if (TClientOptions *o = formDriver ? formDriver->Options() : nullptr)
+    SetLayoutEntry(&o->Forms().frmMessages.Windows);
   FUI.SetFormDriver(formDriver);
   if (formDriver) {
     FUI.SetLogs(formDriver->Logs());

@@ -1,4 +1,5 @@
 #include "ui/PrintPreview.h"
+#include "ui/WindowLayout.h"
 
 #include "category/WaitCursor.h"
 #include "print/Printers.h"
@@ -111,15 +112,22 @@ bool TPrintPreview::PrintNow() {
 }
 
 bool TPrintOutputUi::ChooseFile(const QString &defaultName, QString &path) {
+  // The last folder a report went to in this run, from any window; else the
+  // user's documents folder where it exists; else home.
+  static QString lastFolder;
   if (FLastFolder.isEmpty())
-    FLastFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    FLastFolder = lastFolder;
+  QString folder = FLastFolder;
+  for (const QString &candidate : {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath()})
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+      folder = candidate;
   const TNormalCursor arrow;
   // The type of the file: a page to print or send, or a table to edit.
   const QString pdf = QStringLiteral("Документ PDF (*.pdf)");
   const QString xlsx = QStringLiteral("Книга Excel (*.xlsx)");
   const QString ods = QStringLiteral("Таблица OpenDocument (*.ods)");
   QString filter = pdf;
-  const QString start = QDir(FLastFolder).filePath(defaultName);
+  const QString start = QDir(folder).filePath(defaultName);
   const QString filters = QStringList{pdf, xlsx, ods}.join(QStringLiteral(";;"));
   path = FFileDialogShow ? FFileDialogShow(start, filters, filter)
                          : QFileDialog::getSaveFileName(FParent, QStringLiteral("Сохранить отчет в файл"), start,
@@ -140,6 +148,7 @@ bool TPrintOutputUi::ChooseFile(const QString &defaultName, QString &path) {
                          FQuestionShow))
     return false;
   FLastFolder = QFileInfo(path).absolutePath();
+  lastFolder = FLastFolder;
   return true;
 }
 
@@ -149,6 +158,7 @@ bool TPrintOutputUi::AskYesNo(const QString &question) {
 
 void TPrintOutputUi::ShowPreview(const QString &pdfPath, const QString &title, const TOptionsPrint &options) {
   TPrintPreview preview(pdfPath, title, options, FParent);
+  PlaceOverOwner(&preview, FParent ? FParent->window() : nullptr); // a page's height is more than many screens have
   const TNormalCursor arrow;
   preview.exec();
 }

@@ -8,9 +8,38 @@
 
 #include <algorithm>
 
-TWindowLayout::TWindowLayout(QWidget *window) : QObject(window), FWindow(window) {
-  window->installEventFilter(this);
+namespace {
+QScreen *ScreenOf(const QWidget *window, const QWidget *owner) {
+  if (owner && owner->screen())
+    return owner->screen();
+  if (window && window->screen())
+    return window->screen();
+  return QGuiApplication::primaryScreen();
 }
+} // namespace
+
+QRect FitInside(QRect bounds, const QRect &area) {
+  if (!area.isValid())
+    return bounds;
+  bounds.setWidth(std::min(bounds.width(), area.width()));
+  bounds.setHeight(std::min(bounds.height(), area.height()));
+  bounds.moveLeft(std::clamp(bounds.left(), area.left(), area.right() - bounds.width() + 1));
+  bounds.moveTop(std::clamp(bounds.top(), area.top(), area.bottom() - bounds.height() + 1));
+  return bounds;
+}
+
+void PlaceOverOwner(QWidget *window, const QWidget *owner) {
+  QScreen *screen = ScreenOf(window, owner);
+  if (!screen)
+    return;
+  const QRect area = screen->availableGeometry();
+  window->setMinimumSize(window->minimumSize().boundedTo(area.size()));
+  QRect bounds(QPoint(0, 0), window->size().boundedTo(area.size()));
+  bounds.moveCenter((owner && owner->isVisible() ? owner->frameGeometry() : area).center());
+  window->setGeometry(FitInside(bounds, area));
+}
+
+TWindowLayout::TWindowLayout(QWidget *window) : QObject(window), FWindow(window) { window->installEventFilter(this); }
 
 void TWindowLayout::AddPanel(QSplitter *splitter, QWidget *panel, qint32 *size, int otherMinimum) {
   FPanels.append({splitter, panel, size, otherMinimum});
@@ -27,15 +56,31 @@ int TWindowLayout::Extent(const TPanel &p) const {
 
 QRect TWindowLayout::NormalBounds() const { return FNormalBounds.isValid() ? FNormalBounds : FWindow->geometry(); }
 
-void TWindowLayout::Restore(const TOptionsWindows &entry) {
-  QRect bounds(entry.Left, entry.Top, std::max(entry.Width, FWindow->minimumWidth()),
-               std::max(entry.Height, FWindow->minimumHeight()));
-  bool visible = false;
-  for (QScreen *screen : QGuiApplication::screens())
-    visible = visible || screen->availableGeometry().intersects(bounds);
-  if (!visible && QGuiApplication::primaryScreen())
-    bounds.moveTopLeft(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
-  FWindow->setGeometry(bounds);
+void TWindowLayout::Restore(const TOptionsWindows &entry, const QWidget *owner) {
+  QRect bounds;
+  if (entry.Width <= 0 || entry.Height <= 0 || (entry.Left == 0 && entry.Top == 0)) {
+    // Never stored: the stored size, if any, centred over the owner.
+    if (entry.Width > 0 && entry.Height > 0)
+      FWindow->resize(std::max(entry.Width, FWindow->minimumWidth()), std::max(entry.Height, FWindow->minimumHeight()));
+    PlaceOverOwner(FWindow, owner);
+    bounds = FWindow->geometry();
+  } else {
+    bounds = QRect(entry.Left, entry.Top, std::max(entry.Width, FWindow->minimumWidth()),
+                   std::max(entry.Height, FWindow->minimumHeight()));
+    // On the screen it was on, else (a monitor gone since) on the owner's.
+    QScreen *on = nullptr;
+    for (QScreen *screen : QGuiApplication::screens())
+      if (!on && screen->availableGeometry().intersects(bounds))
+        on = screen;
+    if (!on)
+      on = ScreenOf(FWindow, owner);
+    if (on) {
+      const QRect area = on->availableGeometry();
+      FWindow->setMinimumSize(FWindow->minimumSize().boundedTo(area.size()));
+      bounds = FitInside(bounds, area);
+    }
+    FWindow->setGeometry(bounds);
+  }
   FNormalBounds = bounds;
   for (const TPanel &p : FPanels) {
     if (!p.Splitter || !p.Panel)

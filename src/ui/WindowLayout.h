@@ -13,6 +13,13 @@
 class QSplitter;
 class QWidget;
 
+// A window about to be shown for the first time: no larger than the screen's
+// free area (minimum size included), centred over `owner` (over the screen
+// without one) and inside that area.
+void PlaceOverOwner(QWidget *window, const QWidget *owner);
+// `bounds` moved and cut down so that they lie inside `area`.
+QRect FitInside(QRect bounds, const QRect &area);
+
 class TWindowLayout : public QObject {
   Q_OBJECT
 public:
@@ -26,8 +33,10 @@ public:
   // least `otherMinimum`. Moving the splitter updates `size` at once.
   void AddPanel(QSplitter *splitter, QWidget *panel, qint32 *size, int otherMinimum);
 
-  // Bounds (at least the window's minimum size), panels, then the state.
-  void Restore(const TOptionsWindows &entry);
+  // Bounds (at least the window's minimum size, within the screen's free
+  // area), panels, then the state. An entry never stored (no size, or the
+  // top-left corner the defaults give) leaves the window where `owner` puts it.
+  void Restore(const TOptionsWindows &entry, const QWidget *owner = nullptr);
   void Store(TOptionsWindows &entry) const;
   QRect NormalBounds() const;
 

@@ -1,6 +1,7 @@
 // The window "События системы" offscreen over the events of a small network.
 #include "../unit/test_events_fixture.h"
 #include "controller/FormDriver.h"
+#include "core/OptionsClient.h"
 #include "driver/Driver.h"
 #include "support/QtApp.h"
 #include "ui/Messages.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -228,4 +230,31 @@ TEST(EventsWindow, ReloadShowsTheLatestRefreshAndClosingForgetsTheWindow) {
   EXPECT_EQ(TfrmMessages::Instance(), nullptr);
   t.window = nullptr; // freed on close
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The first time: centred on the screen, within it; then where the operator
+// left it, at the size he gave it, through the options.
+TEST(EventsWindow, OpensCentredThenKeepsItsPlaceAndSize) {
+  TClientOptions options;
+  options.SetDefault();
+  TLoggedIn login(ltUser);
+  TFormDriverClient driver;
+  driver.SetDriver(&login);
+  driver.SetOptions(&options);
+  auto *window = TfrmMessages::ShowSingle(nullptr, &driver);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  const QRect area = window->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(window->frameGeometry()));
+  EXPECT_LE(std::abs(window->geometry().center().x() - area.center().x()), 2);
+  EXPECT_LE(std::abs(window->geometry().center().y() - area.center().y()), 2);
+  window->setGeometry(210, 150, 640, 380);
+  QTRY_COMPARE(window->geometry(), QRect(210, 150, 640, 380));
+  window->close();
+  QTest::qWait(0);
+  EXPECT_EQ(options.Forms().frmMessages.Windows, (TOptionsWindows{210, 150, 380, 640, 0}));
+
+  window = TfrmMessages::ShowSingle(nullptr, &driver);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  EXPECT_EQ(window->geometry(), QRect(210, 150, 640, 380));
+  delete window;
 }

@@ -964,6 +964,24 @@ TEST_F(MainWindowSession, RefreshForgetsTheLoadedReport) {
   columns->hide();
 }
 
+// Show pressed while another sequence holds the window (the session start,
+// a refresh) is not lost: the report loads once that sequence has ended.
+TEST_F(MainWindowSession, ShowWhileBusyLoadsOnceTheWindowIsIdle) {
+  LogIn(*server);
+  Open();
+  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(FirstVzljot()));
+  QSignalSpy loaded(window.get(), &TfrmMain::ReportLoaded);
+  {
+    TBusyGuard busy(*window->BusyState(), {}, false);
+    QTest::mouseClick(Find<TImageButton>(window.get(), "IBShowReport"), Qt::LeftButton);
+    EXPECT_EQ(loaded.count(), 0) << "not while the other sequence runs";
+  }
+  ASSERT_TRUE(loaded.count() > 0 || loaded.wait(20000)) << "the load followed";
+  EXPECT_EQ(loaded.count(), 1);
+  EXPECT_TRUE(loaded.first().first().toBool()) << BoxTexts().toStdString();
+  EXPECT_GT(Find<TReportList>(window.get(), "LVReports")->ItemCount(), 0);
+}
+
 // Branches the operator expanded stay expanded through F5.
 TEST_F(MainWindowSession, RefreshKeepsExpandedBranches) {
   LogIn(*server);

@@ -3,10 +3,13 @@
 // covered with a private CUPS queue in the integration tests).
 #include "support/QtApp.h"
 #include "support/TestSupport.h"
+#include "ui/Environment.h"
 #include "ui/PrintPreview.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfDocument>
@@ -74,3 +77,46 @@ TEST_F(NoPrinters, AFileThatIsNoPdfIsSaidSo) {
 }
 
 } // namespace
+
+// The file dialog starts in the documents folder (home where there is
+// none), then in the last folder a report went to, from any window; and it
+// speaks Russian.
+TEST(PrintToFile, StartsInDocumentsThenInTheLastFolderAndSpeaksRussian) {
+  TTempDir home;
+  const QByteArray oldHome = qgetenv("HOME");
+  const QByteArray oldDocs = qgetenv("XDG_DOCUMENTS_DIR");
+  qputenv("HOME", home.Path().toLocal8Bit());
+  qunsetenv("XDG_DOCUMENTS_DIR");
+  QStringList starts;
+  QString answer;
+  const auto dialog = [&](const QString &start, const QString &, QString &) {
+    starts << QFileInfo(start).absolutePath();
+    return answer;
+  };
+  QString path;
+  {
+    TPrintOutputUi ui(nullptr);
+    ui.SetFileDialogShow(dialog);
+    EXPECT_FALSE(ui.ChooseFile(QStringLiteral("отчет"), path)); // cancelled
+    ASSERT_TRUE(QDir(home.Path()).mkpath(QStringLiteral("Documents")));
+    EXPECT_FALSE(ui.ChooseFile(QStringLiteral("отчет"), path));
+    ASSERT_TRUE(QDir(home.Path()).mkpath(QStringLiteral("отчеты")));
+    answer = home.File(QStringLiteral("отчеты/отчет.pdf"));
+    EXPECT_TRUE(ui.ChooseFile(QStringLiteral("отчет"), path));
+  }
+  TPrintOutputUi other(nullptr);
+  other.SetFileDialogShow(dialog);
+  answer.clear();
+  EXPECT_FALSE(other.ChooseFile(QStringLiteral("отчет"), path));
+  ASSERT_EQ(starts.size(), 4);
+  EXPECT_EQ(starts[0], QDir(home.Path()).absolutePath());
+  EXPECT_EQ(starts[1], QDir(home.File(QStringLiteral("Documents"))).absolutePath());
+  EXPECT_EQ(starts[3], QDir(home.File(QStringLiteral("отчеты"))).absolutePath());
+  qputenv("HOME", oldHome);
+  if (!oldDocs.isEmpty())
+    qputenv("XDG_DOCUMENTS_DIR", oldDocs);
+
+  LoadQtTranslations(qApp);
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Сохранить"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+}

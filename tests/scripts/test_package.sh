@@ -13,7 +13,7 @@ ORVENT_PACKAGE_PREBUILT=1 ORVENT_BUILD_DIR="$BUILD_DIR" "$SOURCE_DIR/scripts/pac
   fail "the package was not built: $(cat "$TMP/cpack.err")"
 deb=$(ls "$TMP"/dist/orvent-arm_*_amd64.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for need in libqt6core6 libqt6widgets6 libreoffice-calc-nogui cups-client; do
+for need in libqt6core6 libqt6widgets6 libreoffice-calc-nogui cups-client qt6-translations-l10n; do
   [[ "$depends" == *"$need"* ]] || fail "Depends lacks $need: $depends"
 done
 dpkg-deb -x "$deb" "$TMP/root"

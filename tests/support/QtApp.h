@@ -1,7 +1,7 @@
 #pragma once
 // A Qt application object for the whole test program (widgets, timers and
 // sockets need one): ORVENT_TEST_APPLICATION(QApplication) in the test file.
-#include "ui/BrowserEnvironment.h"
+#include "ui/Environment.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -114,6 +114,9 @@ TEST_F(OptionsTest, DefaultsAreWrittenInTheExactFormat) {
       QStringLiteral("    <frmAssay State=\"0\">\n"
                      "      <Windows Left=\"0\" Top=\"0\"/>\n"
                      "    </frmAssay>\n"
+                     "    <frmMessages State=\"0\">\n"
+                     "      <Windows Left=\"0\" Top=\"0\" Height=\"420\" Width=\"760\"/>\n"
+                     "    </frmMessages>\n"
                      "  </Forms>\n"
                      "  <Core>\n"
                      "    <Ping Interval=\"60000\"/>\n"
@@ -156,6 +159,7 @@ TEST_F(OptionsTest, EveryFieldSurvivesSaveAndLoad) {
   f.frmAssay.Windows.Left = 16;
   f.frmAssay.Windows.Top = 17;
   f.frmAssay.Windows.State = 3;
+  f.frmMessages.Windows = {18, 19, 300, 500, 2};
   written.Print() = {
       {0, QStringLiteral("По умолчанию"), {QStringLiteral("Office PDF"), 3, 80, 2, {4, 5, 6, 7}}},
       {200, QStringLiteral("Новый прибор"), {QString(), 0, 100, 0, {0, 0, 0, 0}}}};

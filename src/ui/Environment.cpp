@@ -1,6 +1,9 @@
-#include "ui/BrowserEnvironment.h"
+#include "ui/Environment.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QtGlobal>
 
 #ifdef ORVENT_WITH_WEBENGINE
@@ -25,4 +28,13 @@ void PrepareBrowserEnvironment() {
   if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && !qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 #endif
+}
+
+void LoadQtTranslations(QCoreApplication *app) {
+  auto *translator = new QTranslator(app);
+  if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qt"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    app->installTranslator(translator);
+  else
+    delete translator;
 }
