@@ -4,6 +4,7 @@
 #include "driver/DriverClient.h"
 #include "proto/ParseClient.h"
 #include "proto/Proto.h"
+#include "support/DemoServer.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -18,7 +19,7 @@ struct TServer {
   QProcess process;
   quint16 port = 0;
   explicit TServer(int terminals) {
-    process.start(QStringLiteral(ORVENT_SERVER_EXE),
+    process.start(TDemoServer::Executable(),
                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--terminals"), QString::number(terminals)});
     process.waitForReadyRead(30000);
     QByteArray line = process.readLine().trimmed();
