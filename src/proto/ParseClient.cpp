@@ -12,6 +12,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 constexpr quint16 kPolynomial = 0x5103;
@@ -42,9 +45,8 @@ constexpr TCrcTables makeCrcTables() {
 
 constexpr TCrcTables kCrc = makeCrcTables();
 
-// Continues `crc` over p[size-1] down to p[0]: the checksum runs from the
-// last byte to the first.
-quint16 crcUpdate(quint16 crc, const unsigned char *p, qsizetype size) {
+// Continues `crc` over p[size-1] down to p[0] with the tables.
+quint16 crcTables(quint16 crc, const unsigned char *p, qsizetype size) {
   const unsigned char *q = p + size;
   while (q - p >= kSlices) {
     q -= kSlices;
@@ -60,6 +62,108 @@ quint16 crcUpdate(quint16 crc, const unsigned char *p, qsizetype size) {
     crc = static_cast<quint16>((crc >> 8) ^ kCrc[0][(crc ^ *q) & 0xFF]);
   }
   return crc;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define ORVENT_CLMUL_CRC 1
+// Long runs go through carry-less multiplication: four 16-byte lanes are
+// folded forward 64 bytes at a time, then into one, and the last 16 bytes
+// and the rest go through the tables.
+//
+// In a register a 16-byte block of the byte stream (in the order the
+// checksum takes the bytes) is a polynomial with bit i the coefficient of
+// x^(127-i); the low half H and high half L give B = H*x^64 + L. Moving B
+// forward by F bits: B*x^F = H*x^(F+64) + L*x^F, each factor taken mod the
+// generator. The product of two such 64-bit halves comes out one degree
+// high, so the constants are x^(F+63) and x^(F-1) mod the generator.
+struct TClmulConstants {
+  quint64 Fold512[2];
+  quint64 Fold128[2];
+};
+
+// x^n modulo the generator x^16 + (the polynomial written the other way round).
+constexpr quint32 xPowMod(unsigned n) {
+  quint32 normal = 0;
+  for (int b = 0; b < 16; ++b)
+    if (kPolynomial & (1u << b))
+      normal |= 1u << (15 - b);
+  quint32 r = 1;
+  for (unsigned i = 0; i < n; ++i) {
+    r <<= 1;
+    if (r & 0x10000)
+      r ^= 0x10000 | normal;
+  }
+  return r;
+}
+
+// The polynomial (degree below 16) as the high-degree-first 64-bit half.
+constexpr quint64 reflect64(quint32 k) {
+  quint64 v = 0;
+  for (int d = 0; d < 16; ++d)
+    if (k & (1u << d))
+      v |= quint64(1) << (63 - d);
+  return v;
+}
+
+constexpr TClmulConstants kClmul = {
+    {reflect64(xPowMod(512 + 63)), reflect64(xPowMod(512 - 1))},
+    {reflect64(xPowMod(128 + 63)), reflect64(xPowMod(128 - 1))},
+};
+
+// The 16 bytes ending at `end`, last byte first.
+__attribute__((target("pclmul,ssse3"))) inline __m128i crcBlock(const unsigned char *end) {
+  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(end - 16)), reverse);
+}
+
+__attribute__((target("pclmul,ssse3"))) inline __m128i crcFold(__m128i acc, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(acc, k, 0x00), _mm_clmulepi64_si128(acc, k, 0x11)), next);
+}
+
+__attribute__((target("pclmul,ssse3"))) quint16 crcClmul(quint16 crc, const unsigned char *p, qsizetype size) {
+  const __m128i k512 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kClmul.Fold512));
+  const __m128i k128 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kClmul.Fold128));
+  const unsigned char *q = p + size;
+  // The running checksum meets the first two bytes taken.
+  __m128i a0 = _mm_xor_si128(crcBlock(q), _mm_cvtsi32_si128(crc));
+  __m128i a1 = crcBlock(q - 16), a2 = crcBlock(q - 32), a3 = crcBlock(q - 48);
+  q -= 64;
+  while (q - p >= 64) {
+    a0 = crcFold(a0, k512, crcBlock(q));
+    a1 = crcFold(a1, k512, crcBlock(q - 16));
+    a2 = crcFold(a2, k512, crcBlock(q - 32));
+    a3 = crcFold(a3, k512, crcBlock(q - 48));
+    q -= 64;
+  }
+  __m128i acc = crcFold(crcFold(crcFold(a0, k128, a1), k128, a2), k128, a3);
+  while (q - p >= 16) {
+    acc = crcFold(acc, k128, crcBlock(q));
+    q -= 16;
+  }
+  // The folded block is a 16-byte run of its own: its checksum from zero,
+  // then the bytes left.
+  alignas(16) unsigned char rest[16];
+  _mm_store_si128(reinterpret_cast<__m128i *>(rest), acc);
+  quint16 c = 0;
+  for (unsigned char b : rest)
+    c = static_cast<quint16>((c >> 8) ^ kCrc[0][(c ^ b) & 0xFF]);
+  return crcTables(c, p, q - p);
+}
+
+bool haveClmul() {
+  static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+  return have;
+}
+#endif
+
+// Continues `crc` over p[size-1] down to p[0]: the checksum runs from the
+// last byte to the first.
+quint16 crcUpdate(quint16 crc, const unsigned char *p, qsizetype size) {
+#ifdef ORVENT_CLMUL_CRC
+  if (size >= 256 && haveClmul())
+    return crcClmul(crc, p, size);
+#endif
+  return crcTables(crc, p, size);
 }
 
 constexpr char escapedForm(unsigned char b) {
@@ -400,6 +504,8 @@ TPacketStatus TPacketClient::UnPack(TMemoryStream *stream) {
     // Every item takes at least its type byte.
     in.Need(count, "число элементов");
     TPacketData data(count);
+    TData *last = nullptr;
+    qsizetype lastFrom = 0, lastSize = 0;
     for (TData &d : data) {
       d.DataType = static_cast<TDataType>(in.Read<quint8>("тип элемента"));
       switch (d.DataType) {
@@ -416,13 +522,27 @@ TPacketStatus TPacketClient::UnPack(TMemoryStream *stream) {
       case dtBuff: {
         const quint32 n = in.Read<quint32>("длина буфера");
         const char *bytes = in.Take(n, "буфер");
-        d.IsBuff = std::make_shared<TMemoryStream>(QByteArray(bytes, n));
+        if (bytes + n == base + size - 1 && n > 0) {
+          // The last bytes of the packet: the buffer keeps them where they
+          // are instead of a copy (a large answer is this one item).
+          last = &d;
+          lastFrom = bytes - base;
+          lastSize = n;
+        } else {
+          d.IsBuff = std::make_shared<TMemoryStream>(QByteArray(bytes, n));
+        }
         break;
       }
       default: break; // no payload
       }
     }
 
+    if (last) {
+      // Cutting the front of an unshared array moves no bytes.
+      raw.truncate(lastFrom + lastSize);
+      raw.remove(0, lastFrom);
+      last->IsBuff = std::make_shared<TMemoryStream>(std::move(raw));
+    }
     Header = header;
     Command = command;
     Data = std::move(data);

@@ -82,6 +82,23 @@ TEST(PacketCrc, MatchesDefinition) {
   EXPECT_EQ(TPacketClient::CRC16(data.constData(), data.size()), referenceCrc(data));
 }
 
+// Long runs take the folding path: every length around its 16- and 64-byte
+// steps and its threshold, at odd alignments, and long ones.
+TEST(PacketCrc, LongRunsMatchDefinition) {
+  const QByteArray data = randomBytes(5000, 2);
+  for (qsizetype from : {0, 1, 5, 13})
+    for (qsizetype n = 200; n <= 400; ++n)
+      ASSERT_EQ(TPacketClient::CRC16(data.constData() + from, n), referenceCrc(data.mid(from, n)))
+          << "from " << from << " size " << n;
+  for (qsizetype n : {511, 512, 513, 1023, 1024, 4096, 4999})
+    ASSERT_EQ(TPacketClient::CRC16(data.constData(), n), referenceCrc(data.left(n))) << "size " << n;
+  // All-ones and all-zero runs: the checksum must not lean on random data.
+  for (char fill : {'\0', '\xFF', '\x0D'}) {
+    const QByteArray same(3000, fill);
+    EXPECT_EQ(TPacketClient::CRC16(same.constData(), same.size()), referenceCrc(same)) << int(fill);
+  }
+}
+
 TEST(PacketCrc, GetCRC16CoversStartPosToDataLngAndKeepsPosition) {
   TPacketClient p;
   TMemoryStream s(QByteArray("xxabcyy"));
@@ -128,6 +145,38 @@ TEST(PacketPack, MatchesReferenceEncoderForBuffersOfAnySize) {
     ASSERT_EQ(unpack(back, wire), psOK);
     ASSERT_NE(back.Buffer(0), nullptr);
     EXPECT_EQ(back.Buffer(0)->Data(), bytes);
+  }
+}
+
+// A buffer that ends the packet keeps the unpacked bytes without a copy; it
+// must read, grow and be written like any other buffer.
+TEST(PacketUnPack, LastBufferOfAnySizeRoundTrips) {
+  for (qsizetype n : {0, 1, 300, 70001}) {
+    QByteArray bytes = randomBytes(n, static_cast<unsigned>(n) + 7);
+    TPacketClient p;
+    p.Header.Version = 2;
+    p.Command.TypeCommand = ctRead;
+    p.Command.Command = cmdDevices;
+    p.Data.push_back(TData::Integer(5));
+    p.Data.push_back(TData::Buff(buffer(bytes)));
+    TPacketClient back;
+    ASSERT_EQ(unpack(back, pack(p)), psOK) << n;
+    ASSERT_EQ(back.Data.size(), 2u);
+    EXPECT_EQ(back.Data[0].IsInteger, 5);
+    TMemoryStream *b = back.Buffer(1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Data(), bytes);
+    b->Seek(b->Size());
+    b->WriteInteger(42);
+    EXPECT_EQ(b->Size(), n + 4);
+    EXPECT_EQ(b->Data().left(n), bytes);
+    // Packed again, the buffer gives the same wire as a fresh one.
+    TPacketClient again;
+    again.Header.Version = 2;
+    again.Command = back.Command;
+    again.Data.push_back(TData::Integer(5));
+    again.Data.push_back(TData::Buff(buffer(bytes + b->Data().right(4))));
+    EXPECT_EQ(pack(back), pack(again)) << n;
   }
 }
 
