@@ -110,6 +110,28 @@ bool TARMClientCategory::FillvstList(ITreeView *tree) {
     return false;
   TransformTerminals();
   NodesChanged();
+  // Room for every node the fill can add, so the store is not copied as it grows.
+  size_t nodes = 1;
+  if (FTerminals)
+    for (const TTerminal &t : *FTerminals) {
+      nodes += 1 + t.Devices.size();
+      for (const TDevice &d : t.Devices)
+        nodes += d.PulseChannels.size();
+    }
+  if (FProviders)
+    nodes += FProviders->size();
+  if (FObjectsGroups)
+    nodes += FObjectsGroups->size();
+  if (FAddress) {
+    const auto count = [](const TAddress *node, auto &&self) -> size_t {
+      size_t n = 1;
+      for (const auto &child : node->FChilds)
+        n += self(child.get(), self);
+      return n;
+    };
+    nodes += count(FAddress, count);
+  }
+  FStore.Reserve(nodes);
   return true;
 }
 
