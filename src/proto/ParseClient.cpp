@@ -179,9 +179,101 @@ constexpr bool isSpecial(unsigned char b) {
 // so the destination needs kSlack bytes of room beyond the result.
 constexpr qsizetype kSlack = 16;
 
+#ifdef ORVENT_CLMUL_CRC
+// Escaping eight bytes at once: for each pattern of special bytes among
+// them, a shuffle that spreads the eight to their places (a zero where the
+// escape byte goes) and the escape bytes to lay over it.
+struct TEscapeTables {
+  alignas(16) unsigned char Shuffle[256][16];
+  alignas(16) unsigned char Escape[256][16];
+  // Unescaping: the eight bytes with the marked ones left out, closed up.
+  alignas(16) unsigned char Compress[256][16];
+};
+
+constexpr TEscapeTables makeEscapeTables() {
+  TEscapeTables t{};
+  for (int m = 0; m < 256; ++m) {
+    int k = 0;
+    for (int i = 0; i < 8; ++i) {
+      if (m & (1 << i)) {
+        t.Shuffle[m][k] = 0x80;
+        t.Escape[m][k] = TPacketClient::kEscape;
+        ++k;
+      }
+      t.Shuffle[m][k++] = static_cast<unsigned char>(i);
+    }
+    for (; k < 16; ++k)
+      t.Shuffle[m][k] = 0x80;
+    k = 0;
+    for (int i = 0; i < 8; ++i)
+      if (!(m & (1 << i)))
+        t.Compress[m][k++] = static_cast<unsigned char>(i);
+    for (; k < 16; ++k)
+      t.Compress[m][k] = 0x80;
+  }
+  return t;
+}
+
+constexpr TEscapeTables kEscapeTables = makeEscapeTables();
+
+__attribute__((target("ssse3,popcnt"))) char *escapeToShuffled(char *dst, const char *src, qsizetype size) {
+  const char *end = src + size;
+  const __m128i start = _mm_set1_epi8(static_cast<char>(TPacketClient::kStart));
+  const __m128i stop = _mm_set1_epi8(static_cast<char>(TPacketClient::kStop));
+  const __m128i escape = _mm_set1_epi8(static_cast<char>(TPacketClient::kEscape));
+  // 0x0A becomes 0x0C (+2), 0x0B becomes 0x0E (+3), 0x0D stays.
+  const __m128i two = _mm_set1_epi8(2), three = _mm_set1_epi8(3);
+  while (end - src >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    const __m128i isStart = _mm_cmpeq_epi8(v, start), isStop = _mm_cmpeq_epi8(v, stop);
+    const __m128i hit = _mm_or_si128(_mm_or_si128(isStart, isStop), _mm_cmpeq_epi8(v, escape));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
+      src += 16;
+      dst += 16;
+      continue;
+    }
+    const __m128i t =
+        _mm_add_epi8(v, _mm_or_si128(_mm_and_si128(isStart, two), _mm_and_si128(isStop, three)));
+    const unsigned lo = mask & 0xFF, hi = mask >> 8;
+    const __m128i outLo =
+        _mm_or_si128(_mm_shuffle_epi8(t, _mm_load_si128(reinterpret_cast<const __m128i *>(kEscapeTables.Shuffle[lo]))),
+                     _mm_load_si128(reinterpret_cast<const __m128i *>(kEscapeTables.Escape[lo])));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), outLo);
+    dst += 8 + __builtin_popcount(lo);
+    const __m128i outHi = _mm_or_si128(
+        _mm_shuffle_epi8(_mm_srli_si128(t, 8), _mm_load_si128(reinterpret_cast<const __m128i *>(kEscapeTables.Shuffle[hi]))),
+        _mm_load_si128(reinterpret_cast<const __m128i *>(kEscapeTables.Escape[hi])));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), outHi);
+    dst += 8 + __builtin_popcount(hi);
+    src += 16;
+  }
+  for (; src < end; ++src) {
+    auto b = static_cast<unsigned char>(*src);
+    if (isSpecial(b)) {
+      *dst++ = static_cast<char>(TPacketClient::kEscape);
+      *dst++ = escapedForm(b);
+    } else {
+      *dst++ = static_cast<char>(b);
+    }
+  }
+  return dst;
+}
+
+bool haveShuffle() {
+  static const bool have = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  return have;
+}
+#endif
+
 // Copies `size` bytes to dst with the three special bytes escaped; returns
 // the end of what was written (at most 2*size bytes).
 char *escapeTo(char *dst, const char *src, qsizetype size) {
+#ifdef ORVENT_CLMUL_CRC
+  if (size >= 64 && haveShuffle())
+    return escapeToShuffled(dst, src, size);
+#endif
   const char *end = src + size;
 #ifdef __SSE2__
   const __m128i start = _mm_set1_epi8(static_cast<char>(TPacketClient::kStart));
@@ -218,11 +310,84 @@ char *escapeTo(char *dst, const char *src, qsizetype size) {
   return dst;
 }
 
+#ifdef ORVENT_CLMUL_CRC
+// src[0] is 0x0D and src[1] exists: one pair undone.
+inline void unescapePair(char *&dst, const char *&src) {
+  switch (static_cast<unsigned char>(src[1])) {
+  case 0x0C: *dst++ = static_cast<char>(TPacketClient::kStart); break;
+  case 0x0E: *dst++ = static_cast<char>(TPacketClient::kStop); break;
+  case 0x0D: *dst++ = static_cast<char>(TPacketClient::kEscape); break;
+  default:
+    *dst++ = src[0];
+    *dst++ = src[1];
+  }
+  src += 2;
+}
+
+__attribute__((target("ssse3,popcnt"))) char *unescapeShuffled(char *dst, const char *src, const char *end) {
+  const __m128i escape = _mm_set1_epi8(static_cast<char>(TPacketClient::kEscape));
+  const __m128i c0C = _mm_set1_epi8(0x0C), c0E = _mm_set1_epi8(0x0E);
+  const __m128i two = _mm_set1_epi8(2), three = _mm_set1_epi8(3);
+  while (end - src >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    const __m128i isEscape = _mm_cmpeq_epi8(v, escape);
+    const unsigned e = static_cast<unsigned>(_mm_movemask_epi8(isEscape));
+    if (e == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
+      src += 16;
+      dst += 16;
+      continue;
+    }
+    if ((e & (e << 1)) || (e & 0x8000)) {
+      // Escape bytes side by side, or a pair across the block's end.
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
+      const int at = __builtin_ctz(e);
+      src += at;
+      dst += at;
+      if (src + 1 == end)
+        *dst++ = *src++; // a last 0x0D passes alone
+      else
+        unescapePair(dst, src);
+      continue;
+    }
+    // Each escape byte's follower: 0x0C and 0x0E go back to 0x0A and 0x0B
+    // and the escape byte goes; any other follower passes with it.
+    const __m128i follower = _mm_slli_si128(isEscape, 1);
+    const __m128i back0C = _mm_and_si128(follower, _mm_cmpeq_epi8(v, c0C));
+    const __m128i back0E = _mm_and_si128(follower, _mm_cmpeq_epi8(v, c0E));
+    const __m128i t = _mm_sub_epi8(v, _mm_or_si128(_mm_and_si128(back0C, two), _mm_and_si128(back0E, three)));
+    const unsigned drop = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(back0C, back0E))) >> 1;
+    const unsigned lo = drop & 0xFF, hi = drop >> 8;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst),
+                     _mm_shuffle_epi8(t, _mm_load_si128(reinterpret_cast<const __m128i *>(kEscapeTables.Compress[lo]))));
+    dst += 8 - __builtin_popcount(lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst),
+                     _mm_shuffle_epi8(_mm_srli_si128(t, 8),
+                                      _mm_load_si128(reinterpret_cast<const __m128i *>(kEscapeTables.Compress[hi]))));
+    dst += 8 - __builtin_popcount(hi);
+    src += 16;
+  }
+  while (src < end) {
+    if (static_cast<unsigned char>(*src) != TPacketClient::kEscape || src + 1 == end)
+      *dst++ = *src++;
+    else
+      unescapePair(dst, src);
+  }
+  return dst;
+}
+#endif
+
 // Undoes the escaping of `size` bytes into dst (room for `size` bytes plus
 // kSlack); 0x0D before any byte but 0x0C, 0x0E, 0x0D passes on with that
 // byte, and a 0x0D at the very end passes on alone. Returns the end written.
+// A block whose escape bytes stand apart and inside it is undone with
+// shuffles; any other block goes a pair at a time.
 char *unescapeTo(char *dst, const char *src, qsizetype size) {
   const char *end = src + size;
+#ifdef ORVENT_CLMUL_CRC
+  if (size >= 64 && haveShuffle())
+    return unescapeShuffled(dst, src, end);
+#endif
   auto pair = [&] {
     // src[0] is 0x0D and src[1] exists.
     switch (static_cast<unsigned char>(src[1])) {

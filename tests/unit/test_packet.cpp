@@ -280,6 +280,38 @@ TEST(PacketUnPack, ZeroItemAnswerReplacesData) {
   EXPECT_EQ(p.Command.SubCommand, 0);
 }
 
+// Long answers dense with special bytes, where some escaped 0D before an
+// ordinary byte come as a stray 0D: every block form of the scan, escape
+// bytes side by side and across block ends among them.
+TEST(PacketUnPack, LongAnswersWithStrayEscapesKeepTheirBytes) {
+  std::mt19937 rng(9);
+  const char alphabet[] = {'\x0A', '\x0B', '\x0C', '\x0D', '\x0E', 'a', 'b'};
+  for (int round = 0; round < 20; ++round) {
+    QByteArray body(1000 + round * 97, Qt::Uninitialized);
+    for (char &c : body)
+      c = alphabet[rng() % sizeof alphabet];
+    qint32 n = static_cast<qint32>(body.size());
+    const QByteArray wire = referenceWire(hex("02BF040000010005") + QByteArray(reinterpret_cast<const char *>(&n), 4) + body);
+    // Tokens of the wire: a byte, or 0D with the byte it escapes.
+    QByteArray stray(1, wire[0]);
+    for (qsizetype i = 1; i + 1 < wire.size();) {
+      const bool pair = wire[i] == '\x0D';
+      const bool escapedEscape = pair && wire[i + 1] == '\x0D';
+      const char next = i + 2 < wire.size() - 1 ? wire[i + 2] : '\x0B';
+      if (escapedEscape && next != '\x0C' && next != '\x0E' && next != '\x0D' && next != '\x0B' && rng() % 2)
+        stray.append('\x0D'); // the lone form of this escaped 0D
+      else
+        stray.append(wire.mid(i, pair ? 2 : 1));
+      i += pair ? 2 : 1;
+    }
+    stray.append(wire.back());
+    TPacketClient p;
+    ASSERT_EQ(unpack(p, stray), psOK) << round;
+    ASSERT_NE(p.Buffer(0), nullptr);
+    EXPECT_EQ(p.Buffer(0)->Data(), body) << round;
+  }
+}
+
 TEST(PacketUnPack, StrayEscapeBytesPassThrough) {
   // Our encoder never sends these, but an answer that does keeps the bytes:
   // 0D before an ordinary byte stays with it, and a last 0D stays alone.
