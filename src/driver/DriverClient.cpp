@@ -9,6 +9,7 @@
 #include "core/TextCodec.h"
 
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include <QHash>
@@ -51,6 +52,20 @@ struct TFields {
   TMemoryStream &b;
 
   QString Text() { return b.ReadText(); }
+  // A text that repeats across records (model names, kinds, units): one
+  // shared copy per distinct text of the answer.
+  QString Shared() {
+    const std::string_view s = TextBytes(b);
+    if (s.empty())
+      return QString(QStringLiteral(""));
+    auto it = pool.find(s);
+    if (it != pool.end())
+      return it->second;
+    QString text = FromAnsi(s.data(), qsizetype(s.size()));
+    if (pool.size() < kPoolLimit)
+      pool.emplace(s, text);
+    return text;
+  }
   qint32 Int() {
     const std::string_view s = TextBytes(b);
     qint32 v = 0;
@@ -93,6 +108,9 @@ struct TFields {
 
   // The last date read strictly, for the message when it was not one.
   std::string_view last = {};
+  // The distinct texts read by Shared(), by their bytes in the answer.
+  static constexpr size_t kPoolLimit = 1 << 16;
+  std::unordered_map<std::string_view, QString> pool = {};
   QString FLastText() const { return FromAnsi(last.data(), qsizetype(last.size())); }
   bool Date(bool withTime, double &d, bool keep = false) {
     const std::string_view s = TextBytes(b);
@@ -143,9 +161,9 @@ bool TDriverClient::GetDevicesSystems(TDevicesSystems *systems) {
         throw EReadError(QStringLiteral("число систем %1 не соответствует размеру ответа").arg(s.Count));
       s.Items.resize(static_cast<size_t>(s.Count));
       for (TDeviceSystem &item : s.Items) {
-        item.Name = f.Text();
-        item._Type = f.Text();
-        item.UserType = f.Text();
+        item.Name = f.Shared();
+        item._Type = f.Shared();
+        item.UserType = f.Shared();
       }
       systems->push_back(std::move(s));
     }
@@ -167,20 +185,20 @@ bool TDriverClient::GetPulseChannels(TPulseChannels *channels) {
       TPulseChannel c;
       c.DeviceRID = f.Int();
       c.ChannelRID = f.Int();
-      c.ChannelName = f.Text();
+      c.ChannelName = f.Shared();
       c.ChannelAssociatedRID = f.Int();
-      c.Name = f.Text();
-      c.Comments = f.Text();
+      c.Name = f.Shared();
+      c.Comments = f.Shared();
       TPulseDevice &d = c.PulseDevice;
       d.RID = f.Int();
       qint32 type = f.Int();
       d.Type = type >= pdtNone && type <= pdtGasMeter ? static_cast<TPulseDeviceType>(type) : pdtNone;
-      d._Type = f.Text();
-      d.Name = f.Text();
+      d._Type = f.Shared();
+      d.Name = f.Shared();
       d.Serial = f.Text();
-      d.PulseWeight = f.Text();
+      d.PulseWeight = f.Shared();
       d.Verification = f.StrictDate();
-      d.Units = f.Text();
+      d.Units = f.Shared();
       channels->push_back(std::move(c));
     }
     return true;
@@ -228,8 +246,8 @@ bool TDriverClient::GetDevicesList(TDevices *devices) {
       d.NetworkNumber = f.Int();
       d.DateRegistration = f.DateTimeOrZero();
       d.Error = f.Bool();
-      d.ErrorText = f.Text();
-      d.SWVersion = f.Text();
+      d.ErrorText = f.Shared();
+      d.SWVersion = f.Shared();
       d.Verification = f.DateTimeOrZero();
       auto it = own.find(d.RID);
       if (it != own.end()) {
@@ -277,22 +295,22 @@ bool TDriverClient::GetTerminalsList(TTerminals *terminals) {
       t.RID = f.Int();
       t.ServiceProviderRID = f.Int();
       t.Serial = f.Int();
-      t.Model._Type = f.Text();
-      t.Model.Num = f.Text();
-      t.Firmware = f.Text();
+      t.Model._Type = f.Shared();
+      t.Model.Num = f.Shared();
+      t.Firmware = f.Shared();
       qint32 op = f.Int();
       t._Operator.FSelf = op >= toNone && op <= toWiFi ? static_cast<TTerminalOperatorType>(op) : toNone;
       qint32 announced = f.Int();
       t.Status = f.Bool();
       t.ServiceFlag = f.Bool();
       t.Errors = f.Bool();
-      t.ErrorText = f.Text();
+      t.ErrorText = f.Shared();
       t._Object.RID = f.Int();
-      t._Object._Type = f.Text();
+      t._Object._Type = f.Shared();
       t._Object.Name = f.Text();
       t._Object.AddressRID = f.Int();
       t._ObjectGroup.RID = f.Int();
-      t._ObjectGroup.Name = f.Text();
+      t._ObjectGroup.Name = f.Shared();
 
       TTerminal *added = terminals->Add(&t);
       // The announced entries, then every matching device (a terminal that
@@ -331,7 +349,7 @@ bool TDriverClient::GetTerminalsAddress(TAddress *address) {
     TFields f{*this, *b};
     TAddressTreeBuilder tree(address);
     for (qint32 i = 0; i < n; ++i) {
-      QString region = f.Text(), place = f.Text(), area = f.Text(), street = f.Text(), home = f.Text();
+      QString region = f.Shared(), place = f.Shared(), area = f.Shared(), street = f.Shared(), home = f.Text();
       qint32 rid = f.Int();
       tree.AddToTree(rid, region, place, area, street, home);
     }
