@@ -1,5 +1,5 @@
 // Decoding a month of hourly data of a ТСРВ-042 (744 rows x 20 columns):
-// reading the answer, the empty grid and the conversion. Goal: under 5 ms.
+// reading the answer, the empty grid and the conversion. Goal: under 2 ms.
 #include "core/FormatSettings.h"
 #include "core/Types.h"
 #include "proto/ParseClient.h"
@@ -7,7 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Goals.h"
+
 namespace {
+constexpr double kGoalMs = 2;
+
 QByteArray MonthOfHours() {
   TMemoryStream b;
   QStringList header = {QStringLiteral("Дата")};
@@ -50,9 +54,30 @@ void BM_DecodeMonthOfHours(benchmark::State &state) {
       state.SkipWithError("decoding failed");
     benchmark::DoNotOptimize(report.Items.data());
   }
-  state.counters["goal_ms"] = 5;
+  state.counters["goal_ms"] = kGoalMs;
 }
 BENCHMARK(BM_DecodeMonthOfHours)->Unit(benchmark::kMillisecond);
+
+class TCollector : public benchmark::ConsoleReporter {
+public:
+  double Ms = -1;
+  void ReportRuns(const std::vector<Run> &runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run &r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+        Ms = r.GetAdjustedRealTime();
+  }
+};
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  TCollector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  benchmark::Shutdown();
+  if (collector.Ms >= 0)
+    PrintGoal("decode a month of hours (744 x 20)", Fixed(collector.Ms, 2, " ms"), "< 2 ms", collector.Ms < kGoalMs);
+  return 0;
+}

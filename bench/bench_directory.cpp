@@ -4,6 +4,7 @@
 #include "driver/DriverClient.h"
 #include "proto/ParseClient.h"
 #include "proto/Proto.h"
+#include "support/DemoServer.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -11,6 +12,10 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
+#include <string>
+
+#include "Goals.h"
 #include "Quick.h"
 
 namespace {
@@ -18,7 +23,7 @@ struct TServer {
   QProcess process;
   quint16 port = 0;
   explicit TServer(int terminals) {
-    process.start(QStringLiteral(ORVENT_SERVER_EXE),
+    process.start(TDemoServer::Executable(),
                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--terminals"), QString::number(terminals)});
     process.waitForReadyRead(30000);
     QByteArray line = process.readLine().trimmed();
@@ -30,6 +35,9 @@ struct TServer {
     process.waitForFinished(5000);
   }
 };
+
+const int kGoalTerminals = FullOrQuick(20000, 60);
+double gLoadMs = -1, gPeakMb = -1;
 
 void CollectLeaves(TAddress *node, QHash<qint32, TAddress *> &leaves) {
   if (node->RID != 0)
@@ -53,6 +61,7 @@ void DirectoryLoad(benchmark::State &state) {
   }
   double baseline = PeakMB();
   size_t devices = 0;
+  const auto started = std::chrono::steady_clock::now();
   for (auto _ : state) {
     TOptions options;
     options.User().Login = QStringLiteral("demo");
@@ -88,7 +97,12 @@ void DirectoryLoad(benchmark::State &state) {
   state.counters["devices"] = static_cast<double>(devices);
   state.counters["peak_MB"] = PeakMB();
   state.counters["peak_growth_MB"] = PeakMB() - baseline;
-  state.SetLabel("goal: < 1500 ms and < 300 MB at 20000 terminals");
+  state.SetLabel("goal: < 300 ms and < 120 MB at 20000 terminals");
+  if (terminals == kGoalTerminals) {
+    gLoadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count() /
+              double(state.iterations());
+    gPeakMb = PeakMB();
+  }
 }
 } // namespace
 
@@ -106,5 +120,10 @@ int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (gLoadMs >= 0) {
+    const std::string label = "directory load, " + std::to_string(kGoalTerminals) + " terminals";
+    PrintGoal(label, Fixed(gLoadMs, 0, " ms"), "< 300 ms", gLoadMs < 300);
+    PrintGoal(label + ", peak memory", Fixed(gPeakMb, 0, " MB"), "< 120 MB", gPeakMb < 120);
+  }
   return 0;
 }

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Goals.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -113,6 +115,8 @@ int main(int argc, char **argv) {
       continue;
     double ratio = copy / r;
     std::printf("%-10s %12.0f %14.2f %8s %s\n", name + 3, r / 1e6, ratio, "<= 4x", ratio <= kGoal ? "met" : "missed");
+    PrintGoal(std::string("packet ") + (name + 3) + ", 1 MiB", Fixed(ratio, 2, "x memcpy"), "<= 4x memcpy",
+              ratio <= kGoal);
   }
   return 0;
 }

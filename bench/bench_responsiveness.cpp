@@ -3,7 +3,8 @@
 // the longest gap of the event loop during (a) F5, (b) a daily report and
 // (c) a report whose answer the server holds back 5 s, cancelled after 2 s,
 // and (d) the loaded report printed to a PDF file through the office.
-// Goals: every gap under 100 ms; the cancel ends the wait within 1 s.
+// Goals: every gap under 100 ms (F5: under 50 ms, and F5 under 0.8 s in
+// all); the cancel ends the wait within 1 s.
 #include "category/UIARMfrmMain.h"
 #include "controller/FormDriver.h"
 #include "core/OptionsClient.h"
@@ -18,6 +19,7 @@
 #include "ui/ReportPage.h"
 #include "ui/ServerCalls.h"
 
+#include "Goals.h"
 #include "Quick.h"
 
 #include <benchmark/benchmark.h>
@@ -31,13 +33,20 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
 const int kTerminals = FullOrQuick(20000, 60);
 constexpr double kGoalGapMs = 100;
 constexpr double kGoalCancelMs = 1000;
+constexpr double kGoalF5Ms = 800;
+constexpr double kGoalF5GapMs = 50;
+
+// The figures of the summary lines: name -> (wall ms per run, longest gap ms).
+std::map<std::string, std::pair<double, double>> gFigures;
 
 // The longest time between two turns of the event loop while it runs.
 class THeartbeat {
@@ -160,11 +169,14 @@ void Report(benchmark::State &state, double worstGap, bool ok) {
 
 // Runs `action` under the heartbeat once per iteration; `done` is the
 // window's signal that carries the action's result.
-template <class Signal, class Action> void Measure(benchmark::State &state, Signal done, Action action) {
+template <class Signal, class Action>
+void Measure(benchmark::State &state, const char *name, Signal done, Action action) {
   TSession &s = Plain();
   THeartbeat beat;
   double worst = 0;
   bool ok = true;
+  QElapsedTimer wall;
+  wall.start();
   for (auto _ : state) {
     bool result = false;
     auto c = QObject::connect(s.window.get(), done, [&result](bool r) { result = r; });
@@ -174,16 +186,18 @@ template <class Signal, class Action> void Measure(benchmark::State &state, Sign
     QObject::disconnect(c);
     ok = ok && result;
   }
+  if (ok && state.iterations() > 0)
+    gFigures[name] = {double(wall.elapsed()) / double(state.iterations()), worst};
   Report(state, worst, ok);
 }
 
 void BM_F5(benchmark::State &state) {
-  Measure(state, &TfrmMain::TerminalsRefreshed, [](TfrmMain &window) { window.RequestRefresh(); });
+  Measure(state, "F5", &TfrmMain::TerminalsRefreshed, [](TfrmMain &window) { window.RequestRefresh(); });
 }
 BENCHMARK(BM_F5)->Unit(benchmark::kMillisecond)->Iterations(FullOrQuick(3, 1))->UseRealTime();
 
 void BM_DailyReport(benchmark::State &state) {
-  Measure(state, &TfrmMain::ReportLoaded, [](TfrmMain &window) { window.IBShowReportClick(); });
+  Measure(state, "daily report", &TfrmMain::ReportLoaded, [](TfrmMain &window) { window.IBShowReportClick(); });
 }
 BENCHMARK(BM_DailyReport)->Unit(benchmark::kMillisecond)->Iterations(FullOrQuick(5, 1))->UseRealTime();
 
@@ -277,5 +291,15 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   gPlain.reset();
+  const std::string at = ", " + std::to_string(kTerminals) + " terminals";
+  if (auto it = gFigures.find("F5"); it != gFigures.end()) {
+    PrintGoal("F5" + at, Fixed(it->second.first, 0, " ms"), "< " + Fixed(kGoalF5Ms, 0, " ms"),
+              it->second.first < kGoalF5Ms);
+    PrintGoal("F5" + at + ", longest gap", Fixed(it->second.second, 0, " ms"), "< " + Fixed(kGoalF5GapMs, 0, " ms"),
+              it->second.second < kGoalF5GapMs);
+  }
+  if (auto it = gFigures.find("daily report"); it != gFigures.end())
+    PrintGoal("daily report" + at + ", longest gap", Fixed(it->second.second, 0, " ms"),
+              "< " + Fixed(kGoalGapMs, 0, " ms"), it->second.second < kGoalGapMs);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
 
+#include "Goals.h"
 #include "Quick.h"
 
 #include <benchmark/benchmark.h>
@@ -329,9 +330,9 @@ void PrintSummary(const TCollector &c, const double memory[3]) {
     bool Searched;
     double GoalL, GoalXL;
   } steps[] = {
-      {"build + first sort", "BM_Build", true, false, 500, 150},
+      {"build + first sort", "BM_Build", true, false, 500, 400},
       {"broad search \"1\"", "BM_SearchBroad", true, true, 50, 150},
-      {"rare search (serial)", "BM_SearchRare", true, true, 50, 150},
+      {"rare search (serial)", "BM_SearchRare", true, true, 50, 50},
       {"negated search \"-1\"", "BM_SearchNegated", true, true, 50, 150},
       {"first search after load", "BM_SearchFirst", true, true, 50, 150},
       {"clearing the search", "BM_SearchClear", true, true, 50, 150},
@@ -356,16 +357,21 @@ void PrintSummary(const TCollector &c, const double memory[3]) {
                    xl = get(step.Bench, 2, shape, step.Shaped);
       if (l < 0)
         continue;
-      const bool build = step.Bench == std::string("BM_Build");
-      // The load has a goal at L only; every other step also at XL.
-      const bool ok = l <= step.GoalL && (build || xl <= step.GoalXL);
-      std::printf("%-24s %-8s %9.2f %9.2f %9.2f %7.1f   L < %.0f ms%s: %s\n", step.Label,
-                  step.Shaped ? kShapeNames[shape] : "-", m, l, xl, m > 0 ? l / m : 0.0, step.GoalL,
-                  build ? "" : ", XL < 150 ms", ok ? "met" : "MISSED");
+      const bool ok = l <= step.GoalL && xl <= step.GoalXL;
+      std::printf("%-24s %-8s %9.2f %9.2f %9.2f %7.1f   L < %.0f ms, XL < %.0f ms: %s\n", step.Label,
+                  step.Shaped ? kShapeNames[shape] : "-", m, l, xl, m > 0 ? l / m : 0.0, step.GoalL, step.GoalXL,
+                  ok ? "met" : "MISSED");
+      const std::string label = std::string("tree ") + step.Label + (step.Shaped ? std::string(", ") + kShapeNames[shape] : "");
+      PrintGoal(label + ", " + std::to_string(kSizes[1].Terminals), Fixed(l, 1, " ms"), "< " + Fixed(step.GoalL, 0, " ms"),
+                l <= step.GoalL);
+      PrintGoal(label + ", " + std::to_string(kSizes[2].Terminals), Fixed(xl, 1, " ms"), "< " + Fixed(step.GoalXL, 0, " ms"),
+                xl <= step.GoalXL);
     }
   }
   std::printf("memory of lists + tree (simple mode, searched): M %.0f MB, L %.0f MB (goal < 200 MB: %s), XL %.0f MB\n",
               memory[0], memory[1], memory[1] < 200 ? "met" : "MISSED", memory[2]);
+  PrintGoal("tree lists + tree memory, " + std::to_string(kSizes[1].Terminals), Fixed(memory[1], 0, " MB"), "< 200 MB",
+            memory[1] < 200);
   std::printf("peak resident memory of this run: %.0f MB\n", RssMb("VmHWM:"));
 }
 

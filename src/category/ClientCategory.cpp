@@ -5,9 +5,18 @@
 
 #include <QHash>
 
+#include <string_view>
+
 const QString kAbnormalSituationText = QStringLiteral("Возникла нештатная ситуация");
 
 namespace {
+
+// A plain search of short texts, without the general matcher's set-up per call.
+inline bool Has(const QString &text, const QString &part) {
+  return std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()))
+             .find(std::u16string_view(reinterpret_cast<const char16_t *>(part.utf16()), size_t(part.size()))) !=
+         std::u16string_view::npos;
+}
 
 bool IsAbnormal(const QString &errorText) {
   return errorText.compare(kAbnormalSituationText, Qt::CaseInsensitive) == 0;
@@ -110,6 +119,28 @@ bool TARMClientCategory::FillvstList(ITreeView *tree) {
     return false;
   TransformTerminals();
   NodesChanged();
+  // Room for every node the fill can add, so the store is not copied as it grows.
+  size_t nodes = 1;
+  if (FTerminals)
+    for (const TTerminal &t : *FTerminals) {
+      nodes += 1 + t.Devices.size();
+      for (const TDevice &d : t.Devices)
+        nodes += d.PulseChannels.size();
+    }
+  if (FProviders)
+    nodes += FProviders->size();
+  if (FObjectsGroups)
+    nodes += FObjectsGroups->size();
+  if (FAddress) {
+    const auto count = [](const TAddress *node, auto &&self) -> size_t {
+      size_t n = 1;
+      for (const auto &child : node->FChilds)
+        n += self(child.get(), self);
+      return n;
+    };
+    nodes += count(FAddress, count);
+  }
+  FStore.Reserve(nodes);
   return true;
 }
 
@@ -531,7 +562,7 @@ bool TARMClientCategory::MatchProvider(TNodeId node, const QString &text) {
   if (!IsProviderNode(node) || !SearchOptions().ByObjectServiceProvider)
     return false;
   EnsureSearchTexts();
-  return FSearchTexts[size_t(node)][0].contains(UpperSearchText(text));
+  return Has(FSearchTexts[size_t(node)][0], UpperSearchText(text));
 }
 
 bool TARMClientCategory::MatchTerminal(TNodeId node, const QString &text) {
@@ -540,11 +571,11 @@ bool TARMClientCategory::MatchTerminal(TNodeId node, const QString &text) {
   EnsureSearchTexts();
   const TOptionsTerminalFilter &o = SearchOptions();
   const auto &texts = FSearchTexts[size_t(node)];
-  if (o.BySerial && texts[0].contains(text))
+  if (o.BySerial && Has(texts[0], text))
     return true;
-  if ((o.ByAddress || o.ByObjectName || o.ByObjectType) && texts[1].contains(UpperSearchText(text)))
+  if ((o.ByAddress || o.ByObjectName || o.ByObjectType) && Has(texts[1], UpperSearchText(text)))
     return true;
-  return o.ByOperatorName && texts[2].contains(UpperSearchText(text));
+  return o.ByOperatorName && Has(texts[2], UpperSearchText(text));
 }
 
 bool TARMClientCategory::MatchDevice(TNodeId node, const QString &text) {
@@ -554,8 +585,8 @@ bool TARMClientCategory::MatchDevice(TNodeId node, const QString &text) {
   const TOptionsTerminalFilter &o = SearchOptions();
   const auto &texts = FSearchTexts[size_t(node)];
   const QString &u = UpperSearchText(text);
-  return (o.ByDeviceSerial && texts[0].contains(u)) || (o.ByDeviceType && texts[1].contains(u)) ||
-         (o.ByDeviceGroup && texts[2].contains(u));
+  return (o.ByDeviceSerial && Has(texts[0], u)) || (o.ByDeviceType && Has(texts[1], u)) ||
+         (o.ByDeviceGroup && Has(texts[2], u));
 }
 
 bool TARMClientCategory::MatchPulseChannel(TNodeId node, const QString &text) {
@@ -565,8 +596,8 @@ bool TARMClientCategory::MatchPulseChannel(TNodeId node, const QString &text) {
   const TOptionsTerminalFilter &o = SearchOptions();
   const auto &texts = FSearchTexts[size_t(node)];
   const QString &u = UpperSearchText(text);
-  return (o.ByDeviceSerial && texts[0].contains(u)) || (o.ByDeviceType && texts[1].contains(u)) ||
-         (o.ByDeviceType && texts[2].contains(u));
+  return (o.ByDeviceSerial && Has(texts[0], u)) || (o.ByDeviceType && Has(texts[1], u)) ||
+         (o.ByDeviceType && Has(texts[2], u));
 }
 
 bool TARMClientCategory::MatchName(TNodeId node, const QString &text) {
@@ -574,5 +605,5 @@ bool TARMClientCategory::MatchName(TNodeId node, const QString &text) {
   if (kind != nkObjectsGroup && kind != nkAddress && kind != nkServiceProvider)
     return false;
   EnsureSearchTexts();
-  return FSearchTexts[size_t(node)][0].contains(UpperSearchText(text));
+  return Has(FSearchTexts[size_t(node)][0], UpperSearchText(text));
 }

@@ -22,13 +22,22 @@ struct TNewsUpdate {
 
 // Verification dates are calendar days, so they are compared with today's
 // date: a date of today is neither near nor passed until the day is over.
-template <class TList, class TRecord>
-void VerificationTest(const TRecord &record, double today, TList &nearList, TList &passedList) {
-  const double d = DateOf(record.Verification) - today;
+// 1: near, -1: passed, 0: neither.
+int VerificationState(double verification, double today) {
+  const double d = DateOf(verification) - today;
   if (d > 0 && d < kNearDays)
-    nearList.push_back(record);
-  else if (d < 0)
-    passedList.push_back(record);
+    return 1;
+  return d < 0 ? -1 : 0;
+}
+
+// The record goes to its list; it is made (copied) only when it belongs to one.
+template <class TList, class TMake>
+void VerificationTest(double verification, double today, TList &nearList, TList &passedList, TMake &&make) {
+  const int state = VerificationState(verification, today);
+  if (state > 0)
+    nearList.push_back(make());
+  else if (state < 0)
+    passedList.push_back(make());
 }
 
 } // namespace
@@ -68,13 +77,16 @@ bool TFormDriverClient::UpdateMessages(INewsList *listView, const TTerminals *te
             for (const TPulseChannel &channel : device.PulseChannels) {
               if (channel.PulseDevice.Verification == 0)
                 continue;
-              TPulseDevice pulse = channel.PulseDevice;
-              pulse.ParentDevice = const_cast<TDevice *>(&device);
-              VerificationTest(pulse, today, FPulseDevicesVerificationExperied,
-                               FPulseDevicesVerificationFailed);
+              VerificationTest(channel.PulseDevice.Verification, today, FPulseDevicesVerificationExperied,
+                               FPulseDevicesVerificationFailed, [&] {
+                                 TPulseDevice pulse = channel.PulseDevice;
+                                 pulse.ParentDevice = const_cast<TDevice *>(&device);
+                                 return pulse;
+                               });
             }
           } else if (device.Verification != 0) {
-            VerificationTest(copyOf(device), today, FDevicesVerificationExperied, FDevicesVerificationFailed);
+            VerificationTest(device.Verification, today, FDevicesVerificationExperied, FDevicesVerificationFailed,
+                             [&] { return copyOf(device); });
           }
           if (device.Error)
             FDevicesHasHC.push_back(copyOf(device));

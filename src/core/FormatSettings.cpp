@@ -1,6 +1,7 @@
 #include "core/FormatSettings.h"
 
 #include "core/Object.h"
+#include "core/PlainDateTime.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -54,8 +55,55 @@ QString DateTimeToStr(double days) {
          dt.time().toString(FormatSettings().LongTimeFormat);
 }
 
+int ReadPlainDateTime(const char *text, qsizetype size, double &days, bool allowTime) {
+  if (size != 10 && size != 19)
+    return -1;
+  const auto num = [text](int at, int len) {
+    int v = 0;
+    for (int i = at; i < at + len; ++i) {
+      const unsigned d = static_cast<unsigned char>(text[i]) - unsigned('0');
+      if (d > 9)
+        return -1;
+      v = v * 10 + int(d);
+    }
+    return v;
+  };
+  if (text[2] != '.' || text[5] != '.')
+    return -1;
+  const int day = num(0, 2), month = num(3, 2), year = num(6, 4);
+  if (day < 0 || month < 0 || year < 0)
+    return -1;
+  int h = 0, mi = 0, se = 0;
+  if (size == 19) {
+    if (text[10] != ' ' || text[13] != ':' || text[16] != ':')
+      return -1;
+    h = num(11, 2), mi = num(14, 2), se = num(17, 2);
+    if (h < 0 || mi < 0 || se < 0)
+      return -1;
+    if (!allowTime)
+      return 0;
+  }
+  if (!QDate::isValid(year, month, day) || h > 23 || mi > 59 || se > 59)
+    return 0;
+  days = EncodeDateTime(year, month, day, h, mi, se);
+  return 1;
+}
+
 namespace {
 bool ParseDateTime(const QString &text, double &days, bool allowTime) {
+  // The server's own forms without the general pattern.
+  if (text.size() == 10 || text.size() == 19) {
+    char plain[19];
+    bool ascii = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const char16_t c = text[i].unicode();
+      ascii = ascii && c < 128;
+      plain[i] = static_cast<char>(c);
+    }
+    if (ascii)
+      if (const int r = ReadPlainDateTime(plain, text.size(), days, allowTime); r >= 0)
+        return r == 1;
+  }
   static const QRegularExpression re(QStringLiteral(
       R"(^\s*(\d{1,2})\.(\d{1,2})\.(\d{2}|\d{4})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,3}))?)?)?\s*$)"));
   auto m = re.match(text);

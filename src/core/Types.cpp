@@ -1,6 +1,10 @@
 #include "core/Types.h"
 
+#include "core/AddressTreeBuilder.h"
+
 #include "core/Models.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <initializer_list>
@@ -353,6 +357,60 @@ TAddress *TAddress::AddToTree(qint32 rid, const QString &region, const QString &
   leaf->_Type = 3;
   leaf->Value = value;
   leaf->RID = rid;
+  return leaf;
+}
+
+struct TAddressTreeBuilder::TIndex {
+  // (parent, case-folded text) -> the children with that text, in order.
+  QHash<std::pair<const TAddress *, QString>, std::vector<TAddress *>> Children;
+};
+
+TAddressTreeBuilder::TAddressTreeBuilder(TAddress *root) : FRoot(root), FIndex(std::make_unique<TIndex>()) {
+  // What the tree holds already, in order.
+  const auto walk = [this](const TAddress *node, auto &&self) -> void {
+    for (const auto &child : node->FChilds) {
+      FIndex->Children[{node, child->Value.toCaseFolded()}].push_back(child.get());
+      self(child.get(), self);
+    }
+  };
+  if (FRoot)
+    walk(FRoot, walk);
+}
+
+TAddressTreeBuilder::~TAddressTreeBuilder() = default;
+
+TAddress *TAddressTreeBuilder::Child(TAddress *parent, const QString &value, quint8 level) {
+  std::vector<TAddress *> &same = FIndex->Children[{parent, value.toCaseFolded()}];
+  for (TAddress *child : same)
+    if (child->Value.compare(value, Qt::CaseInsensitive) == 0)
+      return child;
+  TAddress *child = parent->AddChild();
+  child->_Type = level;
+  child->Value = value;
+  same.push_back(child);
+  return child;
+}
+
+TAddress *TAddressTreeBuilder::AddToTree(qint32 rid, const QString &region, const QString &place,
+                                         const QString &area, const QString &street, const QString &home) {
+  if (!FRoot)
+    return nullptr;
+  FRoot->_Type = 255;
+  TAddress *district = Child(Child(Child(FRoot, region, 0), place, 1), area, 2);
+  const QString value = street + QStringLiteral(", ") + home;
+  // As AddToTree: a leaf with the same text is shared only while it has no
+  // other identifier.
+  std::vector<TAddress *> &same = FIndex->Children[{district, value.toCaseFolded()}];
+  for (TAddress *leaf : same)
+    if (leaf->Value.compare(value, Qt::CaseInsensitive) == 0 && (leaf->RID == 0 || leaf->RID == rid)) {
+      leaf->RID = rid;
+      return leaf;
+    }
+  TAddress *leaf = district->AddChild();
+  leaf->_Type = 3;
+  leaf->Value = value;
+  leaf->RID = rid;
+  same.push_back(leaf);
   return leaf;
 }
 

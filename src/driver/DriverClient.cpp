@@ -1,24 +1,83 @@
 #include "driver/DriverClient.h"
 
 #include "core/FormatSettings.h"
+#include "core/AddressTreeBuilder.h"
 #include "core/Models.h"
+#include "core/PlainDateTime.h"
 #include "proto/Commands.h"
 #include "proto/ParseClient.h"
+#include "core/TextCodec.h"
+
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include <QHash>
 
 QString DeviceChooserLabel(quint8 t) { return ModelOf(t).ChooserLabel; }
 
 namespace {
-// Field forms of the directory answers: every field is a text.
+// The bytes of the next text field, not converted; valid while the answer is.
+std::string_view TextBytes(TMemoryStream &b) {
+  const qint32 n = b.ReadInteger();
+  b.Require(n);
+  const std::string_view s(std::as_const(b).Data().constData() + b.Position(), static_cast<size_t>(n));
+  b.Seek(b.Position() + n);
+  return s;
+}
+
+// A plain decimal ("-12", "345") read from the bytes; false for anything
+// else, which then goes through the general text rules.
+bool PlainInt(std::string_view s, qint32 &v) {
+  size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+  const size_t digits = s.size() - i;
+  if (digits == 0 || digits > 9)
+    return false;
+  qint32 r = 0;
+  for (; i < s.size(); ++i) {
+    const unsigned d = static_cast<unsigned char>(s[i]) - unsigned('0');
+    if (d > 9)
+      return false;
+    r = r * 10 + qint32(d);
+  }
+  v = s[0] == '-' ? -r : r;
+  return true;
+}
+
+// Field forms of the directory answers: every field is a text. Numbers,
+// flags and dates in the server's usual forms are read from the bytes
+// without making a text first.
 struct TFields {
   TDriver &driver;
   TMemoryStream &b;
 
   QString Text() { return b.ReadText(); }
-  qint32 Int() { return answer::IntOrZero(b.ReadText()); }
+  // A text that repeats across records (model names, kinds, units): one
+  // shared copy per distinct text of the answer.
+  QString Shared() {
+    const std::string_view s = TextBytes(b);
+    if (s.empty())
+      return QString(QStringLiteral(""));
+    auto it = pool.find(s);
+    if (it != pool.end())
+      return it->second;
+    QString text = FromAnsi(s.data(), qsizetype(s.size()));
+    if (pool.size() < kPoolLimit)
+      pool.emplace(s, text);
+    return text;
+  }
+  qint32 Int() {
+    const std::string_view s = TextBytes(b);
+    qint32 v = 0;
+    return PlainInt(s, v) ? v : answer::IntOrZero(FromAnsi(s.data(), qsizetype(s.size())));
+  }
   bool Bool() {
-    QString t = b.ReadText().trimmed();
+    const std::string_view s = TextBytes(b);
+    if (s == "1" || s == "true")
+      return true;
+    if (s == "0" || s == "false")
+      return false;
+    QString t = FromAnsi(s.data(), qsizetype(s.size())).trimmed();
     if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
       return true;
     if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
@@ -32,10 +91,37 @@ struct TFields {
   // 0 when the text is not a date-time.
   double DateTimeOrZero() {
     double d = 0;
-    return TryStrToDateTime(b.ReadText(), d) ? d : 0;
+    return Date(true, d) ? d : 0;
   }
-  double StrictDateTime() { return StrToDateTime(b.ReadText()); }
-  double StrictDate() { return StrToDate(b.ReadText()); }
+  double StrictDateTime() {
+    double d = 0;
+    if (!Date(true, d, true))
+      throw EConvertError(QStringLiteral("'%1' - недопустимая дата и время").arg(FLastText()));
+    return d;
+  }
+  double StrictDate() {
+    double d = 0;
+    if (!Date(false, d, true))
+      throw EConvertError(QStringLiteral("'%1' - недопустимая дата").arg(FLastText()));
+    return d;
+  }
+
+  // The last date read strictly, for the message when it was not one.
+  std::string_view last = {};
+  // The distinct texts read by Shared(), by their bytes in the answer.
+  static constexpr size_t kPoolLimit = 1 << 16;
+  std::unordered_map<std::string_view, QString> pool = {};
+  QString FLastText() const { return FromAnsi(last.data(), qsizetype(last.size())); }
+  bool Date(bool withTime, double &d, bool keep = false) {
+    const std::string_view s = TextBytes(b);
+    if (keep)
+      last = s;
+    const int plain = ReadPlainDateTime(s.data(), qsizetype(s.size()), d, withTime);
+    if (plain >= 0)
+      return plain == 1;
+    const QString text = FromAnsi(s.data(), qsizetype(s.size()));
+    return withTime ? TryStrToDateTime(text, d) : TryStrToDate(text, d);
+  }
 };
 } // namespace
 
@@ -75,9 +161,9 @@ bool TDriverClient::GetDevicesSystems(TDevicesSystems *systems) {
         throw EReadError(QStringLiteral("число систем %1 не соответствует размеру ответа").arg(s.Count));
       s.Items.resize(static_cast<size_t>(s.Count));
       for (TDeviceSystem &item : s.Items) {
-        item.Name = f.Text();
-        item._Type = f.Text();
-        item.UserType = f.Text();
+        item.Name = f.Shared();
+        item._Type = f.Shared();
+        item.UserType = f.Shared();
       }
       systems->push_back(std::move(s));
     }
@@ -99,20 +185,20 @@ bool TDriverClient::GetPulseChannels(TPulseChannels *channels) {
       TPulseChannel c;
       c.DeviceRID = f.Int();
       c.ChannelRID = f.Int();
-      c.ChannelName = f.Text();
+      c.ChannelName = f.Shared();
       c.ChannelAssociatedRID = f.Int();
-      c.Name = f.Text();
-      c.Comments = f.Text();
+      c.Name = f.Shared();
+      c.Comments = f.Shared();
       TPulseDevice &d = c.PulseDevice;
       d.RID = f.Int();
       qint32 type = f.Int();
       d.Type = type >= pdtNone && type <= pdtGasMeter ? static_cast<TPulseDeviceType>(type) : pdtNone;
-      d._Type = f.Text();
-      d.Name = f.Text();
+      d._Type = f.Shared();
+      d.Name = f.Shared();
       d.Serial = f.Text();
-      d.PulseWeight = f.Text();
+      d.PulseWeight = f.Shared();
       d.Verification = f.StrictDate();
-      d.Units = f.Text();
+      d.Units = f.Shared();
       channels->push_back(std::move(c));
     }
     return true;
@@ -132,13 +218,19 @@ bool TDriverClient::GetDevicesList(TDevices *devices) {
     if (!b)
       return false;
     // The last systems entry of a device wins; channels keep their order.
-    QHash<qint32, const TDeviceSystems *> systemsByDevice;
-    systemsByDevice.reserve(static_cast<qsizetype>(systems.size()));
-    for (const TDeviceSystems &s : systems)
-      systemsByDevice.insert(s.DeviceRID, &s);
-    QHash<qint32, std::vector<const TPulseChannel *>> channelsByDevice;
-    for (const TPulseChannel &c : channels)
-      channelsByDevice[c.DeviceRID].push_back(&c);
+    // The first meter with a RID takes its entries over; another meter with
+    // the same RID copies them from that one.
+    struct TOwn {
+      TDeviceSystems *Systems = nullptr;
+      std::vector<TPulseChannel *> Channels;
+      qsizetype Taker = -1; // index of the meter that took them
+    };
+    QHash<qint32, TOwn> own;
+    own.reserve(static_cast<qsizetype>(systems.size()));
+    for (TDeviceSystems &s : systems)
+      own[s.DeviceRID].Systems = &s;
+    for (TPulseChannel &c : channels)
+      own[c.DeviceRID].Channels.push_back(&c);
 
     TFields f{*this, *b};
     devices->reserve(static_cast<size_t>(n));
@@ -154,15 +246,24 @@ bool TDriverClient::GetDevicesList(TDevices *devices) {
       d.NetworkNumber = f.Int();
       d.DateRegistration = f.DateTimeOrZero();
       d.Error = f.Bool();
-      d.ErrorText = f.Text();
-      d.SWVersion = f.Text();
+      d.ErrorText = f.Shared();
+      d.SWVersion = f.Shared();
       d.Verification = f.DateTimeOrZero();
-      if (const TDeviceSystems *s = systemsByDevice.value(d.RID))
-        d.Systems = *s;
-      auto it = channelsByDevice.constFind(d.RID);
-      if (it != channelsByDevice.cend())
-        for (const TPulseChannel *c : *it)
-          d.PulseChannels.push_back(*c);
+      auto it = own.find(d.RID);
+      if (it != own.end()) {
+        if (it->Taker >= 0) {
+          const TDevice &first = (*devices)[size_t(it->Taker)];
+          d.Systems = first.Systems;
+          d.PulseChannels = first.PulseChannels;
+        } else {
+          if (it->Systems)
+            d.Systems = std::move(*it->Systems);
+          d.PulseChannels.reserve(it->Channels.size());
+          for (TPulseChannel *c : it->Channels)
+            d.PulseChannels.push_back(std::move(*c));
+          it->Taker = qsizetype(devices->size());
+        }
+      }
       devices->push_back(std::move(d));
     }
     return true;
@@ -194,22 +295,22 @@ bool TDriverClient::GetTerminalsList(TTerminals *terminals) {
       t.RID = f.Int();
       t.ServiceProviderRID = f.Int();
       t.Serial = f.Int();
-      t.Model._Type = f.Text();
-      t.Model.Num = f.Text();
-      t.Firmware = f.Text();
+      t.Model._Type = f.Shared();
+      t.Model.Num = f.Shared();
+      t.Firmware = f.Shared();
       qint32 op = f.Int();
       t._Operator.FSelf = op >= toNone && op <= toWiFi ? static_cast<TTerminalOperatorType>(op) : toNone;
       qint32 announced = f.Int();
       t.Status = f.Bool();
       t.ServiceFlag = f.Bool();
       t.Errors = f.Bool();
-      t.ErrorText = f.Text();
+      t.ErrorText = f.Shared();
       t._Object.RID = f.Int();
-      t._Object._Type = f.Text();
+      t._Object._Type = f.Shared();
       t._Object.Name = f.Text();
       t._Object.AddressRID = f.Int();
       t._ObjectGroup.RID = f.Int();
-      t._ObjectGroup.Name = f.Text();
+      t._ObjectGroup.Name = f.Shared();
 
       TTerminal *added = terminals->Add(&t);
       // The announced entries, then every matching device (a terminal that
@@ -246,10 +347,11 @@ bool TDriverClient::GetTerminalsAddress(TAddress *address) {
     if (!b)
       return false;
     TFields f{*this, *b};
+    TAddressTreeBuilder tree(address);
     for (qint32 i = 0; i < n; ++i) {
-      QString region = f.Text(), place = f.Text(), area = f.Text(), street = f.Text(), home = f.Text();
+      QString region = f.Shared(), place = f.Shared(), area = f.Shared(), street = f.Shared(), home = f.Text();
       qint32 rid = f.Int();
-      address->AddToTree(rid, region, place, area, street, home);
+      tree.AddToTree(rid, region, place, area, street, home);
     }
     address->CheckParent();
     return true;

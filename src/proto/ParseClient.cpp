@@ -12,6 +12,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 constexpr quint16 kPolynomial = 0x5103;
@@ -42,9 +45,8 @@ constexpr TCrcTables makeCrcTables() {
 
 constexpr TCrcTables kCrc = makeCrcTables();
 
-// Continues `crc` over p[size-1] down to p[0]: the checksum runs from the
-// last byte to the first.
-quint16 crcUpdate(quint16 crc, const unsigned char *p, qsizetype size) {
+// Continues `crc` over p[size-1] down to p[0] with the tables.
+quint16 crcTables(quint16 crc, const unsigned char *p, qsizetype size) {
   const unsigned char *q = p + size;
   while (q - p >= kSlices) {
     q -= kSlices;
@@ -62,6 +64,108 @@ quint16 crcUpdate(quint16 crc, const unsigned char *p, qsizetype size) {
   return crc;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#define ORVENT_CLMUL_CRC 1
+// Long runs go through carry-less multiplication: four 16-byte lanes are
+// folded forward 64 bytes at a time, then into one, and the last 16 bytes
+// and the rest go through the tables.
+//
+// In a register a 16-byte block of the byte stream (in the order the
+// checksum takes the bytes) is a polynomial with bit i the coefficient of
+// x^(127-i); the low half H and high half L give B = H*x^64 + L. Moving B
+// forward by F bits: B*x^F = H*x^(F+64) + L*x^F, each factor taken mod the
+// generator. The product of two such 64-bit halves comes out one degree
+// high, so the constants are x^(F+63) and x^(F-1) mod the generator.
+struct TClmulConstants {
+  quint64 Fold512[2];
+  quint64 Fold128[2];
+};
+
+// x^n modulo the generator x^16 + (the polynomial written the other way round).
+constexpr quint32 xPowMod(unsigned n) {
+  quint32 normal = 0;
+  for (int b = 0; b < 16; ++b)
+    if (kPolynomial & (1u << b))
+      normal |= 1u << (15 - b);
+  quint32 r = 1;
+  for (unsigned i = 0; i < n; ++i) {
+    r <<= 1;
+    if (r & 0x10000)
+      r ^= 0x10000 | normal;
+  }
+  return r;
+}
+
+// The polynomial (degree below 16) as the high-degree-first 64-bit half.
+constexpr quint64 reflect64(quint32 k) {
+  quint64 v = 0;
+  for (int d = 0; d < 16; ++d)
+    if (k & (1u << d))
+      v |= quint64(1) << (63 - d);
+  return v;
+}
+
+constexpr TClmulConstants kClmul = {
+    {reflect64(xPowMod(512 + 63)), reflect64(xPowMod(512 - 1))},
+    {reflect64(xPowMod(128 + 63)), reflect64(xPowMod(128 - 1))},
+};
+
+// The 16 bytes ending at `end`, last byte first.
+__attribute__((target("pclmul,ssse3"))) inline __m128i crcBlock(const unsigned char *end) {
+  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(end - 16)), reverse);
+}
+
+__attribute__((target("pclmul,ssse3"))) inline __m128i crcFold(__m128i acc, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(acc, k, 0x00), _mm_clmulepi64_si128(acc, k, 0x11)), next);
+}
+
+__attribute__((target("pclmul,ssse3"))) quint16 crcClmul(quint16 crc, const unsigned char *p, qsizetype size) {
+  const __m128i k512 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kClmul.Fold512));
+  const __m128i k128 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kClmul.Fold128));
+  const unsigned char *q = p + size;
+  // The running checksum meets the first two bytes taken.
+  __m128i a0 = _mm_xor_si128(crcBlock(q), _mm_cvtsi32_si128(crc));
+  __m128i a1 = crcBlock(q - 16), a2 = crcBlock(q - 32), a3 = crcBlock(q - 48);
+  q -= 64;
+  while (q - p >= 64) {
+    a0 = crcFold(a0, k512, crcBlock(q));
+    a1 = crcFold(a1, k512, crcBlock(q - 16));
+    a2 = crcFold(a2, k512, crcBlock(q - 32));
+    a3 = crcFold(a3, k512, crcBlock(q - 48));
+    q -= 64;
+  }
+  __m128i acc = crcFold(crcFold(crcFold(a0, k128, a1), k128, a2), k128, a3);
+  while (q - p >= 16) {
+    acc = crcFold(acc, k128, crcBlock(q));
+    q -= 16;
+  }
+  // The folded block is a 16-byte run of its own: its checksum from zero,
+  // then the bytes left.
+  alignas(16) unsigned char rest[16];
+  _mm_store_si128(reinterpret_cast<__m128i *>(rest), acc);
+  quint16 c = 0;
+  for (unsigned char b : rest)
+    c = static_cast<quint16>((c >> 8) ^ kCrc[0][(c ^ b) & 0xFF]);
+  return crcTables(c, p, q - p);
+}
+
+bool haveClmul() {
+  static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+  return have;
+}
+#endif
+
+// Continues `crc` over p[size-1] down to p[0]: the checksum runs from the
+// last byte to the first.
+quint16 crcUpdate(quint16 crc, const unsigned char *p, qsizetype size) {
+#ifdef ORVENT_CLMUL_CRC
+  if (size >= 256 && haveClmul())
+    return crcClmul(crc, p, size);
+#endif
+  return crcTables(crc, p, size);
+}
+
 constexpr char escapedForm(unsigned char b) {
   return b == TPacketClient::kStart ? 0x0C : b == TPacketClient::kStop ? 0x0E : 0x0D;
 }
@@ -75,9 +179,101 @@ constexpr bool isSpecial(unsigned char b) {
 // so the destination needs kSlack bytes of room beyond the result.
 constexpr qsizetype kSlack = 16;
 
+#ifdef ORVENT_CLMUL_CRC
+// Escaping eight bytes at once: for each pattern of special bytes among
+// them, a shuffle that spreads the eight to their places (a zero where the
+// escape byte goes) and the escape bytes to lay over it.
+struct TEscapeTables {
+  alignas(16) unsigned char Shuffle[256][16];
+  alignas(16) unsigned char Escape[256][16];
+  // Unescaping: the eight bytes with the marked ones left out, closed up.
+  alignas(16) unsigned char Compress[256][16];
+};
+
+constexpr TEscapeTables makeEscapeTables() {
+  TEscapeTables t{};
+  for (int m = 0; m < 256; ++m) {
+    int k = 0;
+    for (int i = 0; i < 8; ++i) {
+      if (m & (1 << i)) {
+        t.Shuffle[m][k] = 0x80;
+        t.Escape[m][k] = TPacketClient::kEscape;
+        ++k;
+      }
+      t.Shuffle[m][k++] = static_cast<unsigned char>(i);
+    }
+    for (; k < 16; ++k)
+      t.Shuffle[m][k] = 0x80;
+    k = 0;
+    for (int i = 0; i < 8; ++i)
+      if (!(m & (1 << i)))
+        t.Compress[m][k++] = static_cast<unsigned char>(i);
+    for (; k < 16; ++k)
+      t.Compress[m][k] = 0x80;
+  }
+  return t;
+}
+
+constexpr TEscapeTables kEscapeTables = makeEscapeTables();
+
+__attribute__((target("ssse3,popcnt"))) char *escapeToShuffled(char *dst, const char *src, qsizetype size) {
+  const char *end = src + size;
+  const __m128i start = _mm_set1_epi8(static_cast<char>(TPacketClient::kStart));
+  const __m128i stop = _mm_set1_epi8(static_cast<char>(TPacketClient::kStop));
+  const __m128i escape = _mm_set1_epi8(static_cast<char>(TPacketClient::kEscape));
+  // 0x0A becomes 0x0C (+2), 0x0B becomes 0x0E (+3), 0x0D stays.
+  const __m128i two = _mm_set1_epi8(2), three = _mm_set1_epi8(3);
+  while (end - src >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    const __m128i isStart = _mm_cmpeq_epi8(v, start), isStop = _mm_cmpeq_epi8(v, stop);
+    const __m128i hit = _mm_or_si128(_mm_or_si128(isStart, isStop), _mm_cmpeq_epi8(v, escape));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
+      src += 16;
+      dst += 16;
+      continue;
+    }
+    const __m128i t =
+        _mm_add_epi8(v, _mm_or_si128(_mm_and_si128(isStart, two), _mm_and_si128(isStop, three)));
+    const unsigned lo = mask & 0xFF, hi = mask >> 8;
+    const __m128i outLo =
+        _mm_or_si128(_mm_shuffle_epi8(t, _mm_load_si128(reinterpret_cast<const __m128i *>(kEscapeTables.Shuffle[lo]))),
+                     _mm_load_si128(reinterpret_cast<const __m128i *>(kEscapeTables.Escape[lo])));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), outLo);
+    dst += 8 + __builtin_popcount(lo);
+    const __m128i outHi = _mm_or_si128(
+        _mm_shuffle_epi8(_mm_srli_si128(t, 8), _mm_load_si128(reinterpret_cast<const __m128i *>(kEscapeTables.Shuffle[hi]))),
+        _mm_load_si128(reinterpret_cast<const __m128i *>(kEscapeTables.Escape[hi])));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), outHi);
+    dst += 8 + __builtin_popcount(hi);
+    src += 16;
+  }
+  for (; src < end; ++src) {
+    auto b = static_cast<unsigned char>(*src);
+    if (isSpecial(b)) {
+      *dst++ = static_cast<char>(TPacketClient::kEscape);
+      *dst++ = escapedForm(b);
+    } else {
+      *dst++ = static_cast<char>(b);
+    }
+  }
+  return dst;
+}
+
+bool haveShuffle() {
+  static const bool have = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  return have;
+}
+#endif
+
 // Copies `size` bytes to dst with the three special bytes escaped; returns
 // the end of what was written (at most 2*size bytes).
 char *escapeTo(char *dst, const char *src, qsizetype size) {
+#ifdef ORVENT_CLMUL_CRC
+  if (size >= 64 && haveShuffle())
+    return escapeToShuffled(dst, src, size);
+#endif
   const char *end = src + size;
 #ifdef __SSE2__
   const __m128i start = _mm_set1_epi8(static_cast<char>(TPacketClient::kStart));
@@ -114,11 +310,84 @@ char *escapeTo(char *dst, const char *src, qsizetype size) {
   return dst;
 }
 
+#ifdef ORVENT_CLMUL_CRC
+// src[0] is 0x0D and src[1] exists: one pair undone.
+inline void unescapePair(char *&dst, const char *&src) {
+  switch (static_cast<unsigned char>(src[1])) {
+  case 0x0C: *dst++ = static_cast<char>(TPacketClient::kStart); break;
+  case 0x0E: *dst++ = static_cast<char>(TPacketClient::kStop); break;
+  case 0x0D: *dst++ = static_cast<char>(TPacketClient::kEscape); break;
+  default:
+    *dst++ = src[0];
+    *dst++ = src[1];
+  }
+  src += 2;
+}
+
+__attribute__((target("ssse3,popcnt"))) char *unescapeShuffled(char *dst, const char *src, const char *end) {
+  const __m128i escape = _mm_set1_epi8(static_cast<char>(TPacketClient::kEscape));
+  const __m128i c0C = _mm_set1_epi8(0x0C), c0E = _mm_set1_epi8(0x0E);
+  const __m128i two = _mm_set1_epi8(2), three = _mm_set1_epi8(3);
+  while (end - src >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    const __m128i isEscape = _mm_cmpeq_epi8(v, escape);
+    const unsigned e = static_cast<unsigned>(_mm_movemask_epi8(isEscape));
+    if (e == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
+      src += 16;
+      dst += 16;
+      continue;
+    }
+    if ((e & (e << 1)) || (e & 0x8000)) {
+      // Escape bytes side by side, or a pair across the block's end.
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
+      const int at = __builtin_ctz(e);
+      src += at;
+      dst += at;
+      if (src + 1 == end)
+        *dst++ = *src++; // a last 0x0D passes alone
+      else
+        unescapePair(dst, src);
+      continue;
+    }
+    // Each escape byte's follower: 0x0C and 0x0E go back to 0x0A and 0x0B
+    // and the escape byte goes; any other follower passes with it.
+    const __m128i follower = _mm_slli_si128(isEscape, 1);
+    const __m128i back0C = _mm_and_si128(follower, _mm_cmpeq_epi8(v, c0C));
+    const __m128i back0E = _mm_and_si128(follower, _mm_cmpeq_epi8(v, c0E));
+    const __m128i t = _mm_sub_epi8(v, _mm_or_si128(_mm_and_si128(back0C, two), _mm_and_si128(back0E, three)));
+    const unsigned drop = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(back0C, back0E))) >> 1;
+    const unsigned lo = drop & 0xFF, hi = drop >> 8;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst),
+                     _mm_shuffle_epi8(t, _mm_load_si128(reinterpret_cast<const __m128i *>(kEscapeTables.Compress[lo]))));
+    dst += 8 - __builtin_popcount(lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst),
+                     _mm_shuffle_epi8(_mm_srli_si128(t, 8),
+                                      _mm_load_si128(reinterpret_cast<const __m128i *>(kEscapeTables.Compress[hi]))));
+    dst += 8 - __builtin_popcount(hi);
+    src += 16;
+  }
+  while (src < end) {
+    if (static_cast<unsigned char>(*src) != TPacketClient::kEscape || src + 1 == end)
+      *dst++ = *src++;
+    else
+      unescapePair(dst, src);
+  }
+  return dst;
+}
+#endif
+
 // Undoes the escaping of `size` bytes into dst (room for `size` bytes plus
 // kSlack); 0x0D before any byte but 0x0C, 0x0E, 0x0D passes on with that
 // byte, and a 0x0D at the very end passes on alone. Returns the end written.
+// A block whose escape bytes stand apart and inside it is undone with
+// shuffles; any other block goes a pair at a time.
 char *unescapeTo(char *dst, const char *src, qsizetype size) {
   const char *end = src + size;
+#ifdef ORVENT_CLMUL_CRC
+  if (size >= 64 && haveShuffle())
+    return unescapeShuffled(dst, src, end);
+#endif
   auto pair = [&] {
     // src[0] is 0x0D and src[1] exists.
     switch (static_cast<unsigned char>(src[1])) {
@@ -400,6 +669,8 @@ TPacketStatus TPacketClient::UnPack(TMemoryStream *stream) {
     // Every item takes at least its type byte.
     in.Need(count, "число элементов");
     TPacketData data(count);
+    TData *last = nullptr;
+    qsizetype lastFrom = 0, lastSize = 0;
     for (TData &d : data) {
       d.DataType = static_cast<TDataType>(in.Read<quint8>("тип элемента"));
       switch (d.DataType) {
@@ -416,13 +687,27 @@ TPacketStatus TPacketClient::UnPack(TMemoryStream *stream) {
       case dtBuff: {
         const quint32 n = in.Read<quint32>("длина буфера");
         const char *bytes = in.Take(n, "буфер");
-        d.IsBuff = std::make_shared<TMemoryStream>(QByteArray(bytes, n));
+        if (bytes + n == base + size - 1 && n > 0) {
+          // The last bytes of the packet: the buffer keeps them where they
+          // are instead of a copy (a large answer is this one item).
+          last = &d;
+          lastFrom = bytes - base;
+          lastSize = n;
+        } else {
+          d.IsBuff = std::make_shared<TMemoryStream>(QByteArray(bytes, n));
+        }
         break;
       }
       default: break; // no payload
       }
     }
 
+    if (last) {
+      // Cutting the front of an unshared array moves no bytes.
+      raw.truncate(lastFrom + lastSize);
+      raw.remove(0, lastFrom);
+      last->IsBuff = std::make_shared<TMemoryStream>(std::move(raw));
+    }
     Header = header;
     Command = command;
     Data = std::move(data);

@@ -7,6 +7,7 @@
 
 #include <QSet>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <string>
@@ -563,55 +564,75 @@ QString FormatFixed(double value, int decimals) {
   // The shortest decimal digits that read back as the value: ties are then
   // decided on what the operator would write, not on binary noise.
   char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
-  std::string text(buf, res.ptr);
-  size_t e = text.find('e');
-  std::string digits;
-  for (size_t i = 0; i < e; ++i)
-    if (text[i] != '.')
-      digits += text[i];
-  int point = std::stoi(text.substr(e + 1)) + 1; // digits before the decimal point
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+  // "d[.ddd]e[+-]xx": at most 17 digits, and room for a carry in front.
+  char digits[24];
+  int count = 0;
+  const char *p = buf;
+  for (; p < res.ptr && *p != 'e'; ++p)
+    if (*p != '.')
+      digits[count++] = *p;
+  int exponent = 0;
+  bool negative = false;
+  if (p < res.ptr) {
+    ++p;
+    negative = p < res.ptr && *p == '-';
+    if (p < res.ptr && (*p == '-' || *p == '+'))
+      ++p;
+    for (; p < res.ptr; ++p)
+      exponent = exponent * 10 + (*p - '0');
+  }
+  int point = (negative ? -exponent : exponent) + 1; // digits before the decimal point
   if (value == 0) {
-    digits.assign(1, '0');
+    digits[0] = '0';
+    count = 1;
     point = 1;
   }
   const int keep = std::min(10, point + decimals);
-  if (keep < static_cast<int>(digits.size())) {
-    bool up = keep >= 0 && digits[static_cast<size_t>(keep)] >= '5';
-    digits.resize(static_cast<size_t>(std::max(keep, 0)));
+  if (keep < count) {
+    const bool up = keep >= 0 && digits[keep] >= '5';
+    count = std::max(keep, 0);
     if (up) {
-      int i = static_cast<int>(digits.size()) - 1;
-      while (i >= 0 && digits[static_cast<size_t>(i)] == '9')
-        digits[static_cast<size_t>(i--)] = '0';
-      if (i >= 0)
-        ++digits[static_cast<size_t>(i)];
-      else {
-        digits = std::string(1, '1') + digits;
+      int i = count - 1;
+      while (i >= 0 && digits[i] == '9')
+        digits[i--] = '0';
+      if (i >= 0) {
+        ++digits[i];
+      } else {
+        std::memmove(digits + 1, digits, size_t(count));
+        digits[0] = '1';
+        ++count;
         ++point;
       }
     }
   }
-  bool zero = digits.find_first_not_of('0') == std::string::npos;
-  QString sign = value < 0 && !zero ? QStringLiteral("-") : QString();
+  bool zero = true;
+  for (int i = 0; i < count && zero; ++i)
+    zero = digits[i] == '0';
+  const bool minus = value < 0 && !zero;
   if (point > 10) {
     // Exponent form: d.ddddddddd E+xx
-    std::string m = digits;
+    std::string m(digits, size_t(count));
     m.resize(10, '0');
-    return sign + QString::fromLatin1(m.substr(0, 1)) + QLatin1Char('.') + QString::fromLatin1(m.substr(1)) +
-           QStringLiteral("E+%1").arg(point - 1);
+    return (minus ? QStringLiteral("-") : QString()) + QString::fromLatin1(m.substr(0, 1)) + QLatin1Char('.') +
+           QString::fromLatin1(m.substr(1)) + QStringLiteral("E+%1").arg(point - 1);
   }
-  auto digitAt = [&](int i) { return i >= 0 && i < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(i)] : '0'; };
-  QString out = sign;
+  const auto digitAt = [&](int i) { return i >= 0 && i < count ? digits[i] : '0'; };
+  // Sign, "0" or up to 10 whole digits, point and up to 18 decimals.
+  char out[40];
+  int n = 0;
+  if (minus)
+    out[n++] = '-';
   if (point <= 0)
-    out += QLatin1Char('0');
+    out[n++] = '0';
   for (int i = 0; i < point; ++i)
-    out += QLatin1Char(digitAt(i));
+    out[n++] = digitAt(i);
   if (decimals > 0) {
-    out += QLatin1Char('.');
+    out[n++] = '.';
     for (int i = 0; i < decimals; ++i)
-      out += QLatin1Char(digitAt(point + i));
+      out[n++] = digitAt(point + i);
   }
-  return out;
+  return QString::fromLatin1(out, n);
 }
 
 // ------------------------------------------------------------ registry

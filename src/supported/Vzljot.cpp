@@ -72,7 +72,8 @@ void Convert(TReport *report, int first, TPlanner planner) {
       out->Status = rdsNormal;
     for (int j = 0; j < cells; ++j) {
       const double v = CellNumber(row, j);
-      const bool missing = IsMissing(row, j);
+      // As IsMissing(row, j) reads it, from the one reading.
+      const bool missing = v == kReportNoValue || std::trunc(v) == static_cast<double>(kMissingMarker);
       if (out && j < out->Strings.size()) {
         TColumnPlan plan = j < static_cast<int>(plans.size()) ? plans[static_cast<size_t>(j)] : TColumnPlan{};
         if (plan.Rule == crRaw)

@@ -2,7 +2,11 @@
 
 #include <QRegularExpression>
 
-QString TDemoServer::Executable() { return QStringLiteral(ORVENT_BIN_DIR "/server/orvent-demo-server"); }
+// ORVENT_DEMO_SERVER names another build of the server (benchmarks compare two).
+QString TDemoServer::Executable() {
+  const QString other = qEnvironmentVariable("ORVENT_DEMO_SERVER");
+  return other.isEmpty() ? QStringLiteral(ORVENT_BIN_DIR "/server/orvent-demo-server") : other;
+}
 
 TDemoServer::TDemoServer(const QStringList &args) {
   FLogFile = FDir.File(QStringLiteral("server.log"));

@@ -1,4 +1,5 @@
 #include "core/FormatSettings.h"
+#include "core/PlainDateTime.h"
 #include "core/Stream.h"
 #include "core/TextCodec.h"
 
@@ -55,6 +56,20 @@ TEST(Formats, ParsingDatesAndNumbers) {
       {"15.12.2026 24:00:00", false, 0},
       {"2026-12-15", false, 0},
       {"", false, 0},
+      // The server's own forms are read without the general pattern; the
+      // same rules hold there.
+      {"29.02.2024 23:59:59", true, EncodeDateTime(2024, 2, 29, 23, 59, 59)},
+      {"29.02.2025 00:00:00", false, 0},
+      {"15.12.2026 10:60:00", false, 0},
+      {"15.12.2026 10:00:60", false, 0},
+      {"00.12.2026", false, 0},
+      {"15.13.2026", false, 0},
+      {"15.12.0000", false, 0},
+      {"1a.12.2026", false, 0},
+      {"15/12/2026", false, 0},
+      {"15.12.2026T10:00:00", false, 0},
+      {" 15.12.2026", true, EncodeDateTime(2026, 12, 15)},
+      {"15.12.2026 10:00:00 ", true, EncodeDateTime(2026, 12, 15, 10)},
   };
   for (const Case &c : cases) {
     double v = -1;
@@ -65,6 +80,13 @@ TEST(Formats, ParsingDatesAndNumbers) {
   }
   double d = 0;
   EXPECT_FALSE(TryStrToDate(QStringLiteral("15.12.2026 10:00:00"), d));
+  EXPECT_TRUE(TryStrToDate(QStringLiteral("15.12.2026"), d));
+  EXPECT_TRUE(SameSecond(d, EncodeDateTime(2026, 12, 15)));
+  // Straight from bytes: in the form, not valid, or another form.
+  EXPECT_EQ(ReadPlainDateTime("15.12.2026 10:00:00", 19, d, true), 1);
+  EXPECT_EQ(ReadPlainDateTime("15.12.2026 10:00:00", 19, d, false), 0);
+  EXPECT_EQ(ReadPlainDateTime("31.04.2026", 10, d, false), 0);
+  EXPECT_EQ(ReadPlainDateTime("5.3.2026 7:05", 13, d, true), -1);
   EXPECT_THROW(StrToDateTime(QStringLiteral("вчера")), EConvertError);
 
   double f = 0;

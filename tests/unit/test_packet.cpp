@@ -82,6 +82,23 @@ TEST(PacketCrc, MatchesDefinition) {
   EXPECT_EQ(TPacketClient::CRC16(data.constData(), data.size()), referenceCrc(data));
 }
 
+// Long runs take the folding path: every length around its 16- and 64-byte
+// steps and its threshold, at odd alignments, and long ones.
+TEST(PacketCrc, LongRunsMatchDefinition) {
+  const QByteArray data = randomBytes(5000, 2);
+  for (qsizetype from : {0, 1, 5, 13})
+    for (qsizetype n = 200; n <= 400; ++n)
+      ASSERT_EQ(TPacketClient::CRC16(data.constData() + from, n), referenceCrc(data.mid(from, n)))
+          << "from " << from << " size " << n;
+  for (qsizetype n : {511, 512, 513, 1023, 1024, 4096, 4999})
+    ASSERT_EQ(TPacketClient::CRC16(data.constData(), n), referenceCrc(data.left(n))) << "size " << n;
+  // All-ones and all-zero runs: the checksum must not lean on random data.
+  for (char fill : {'\0', '\xFF', '\x0D'}) {
+    const QByteArray same(3000, fill);
+    EXPECT_EQ(TPacketClient::CRC16(same.constData(), same.size()), referenceCrc(same)) << int(fill);
+  }
+}
+
 TEST(PacketCrc, GetCRC16CoversStartPosToDataLngAndKeepsPosition) {
   TPacketClient p;
   TMemoryStream s(QByteArray("xxabcyy"));
@@ -128,6 +145,38 @@ TEST(PacketPack, MatchesReferenceEncoderForBuffersOfAnySize) {
     ASSERT_EQ(unpack(back, wire), psOK);
     ASSERT_NE(back.Buffer(0), nullptr);
     EXPECT_EQ(back.Buffer(0)->Data(), bytes);
+  }
+}
+
+// A buffer that ends the packet keeps the unpacked bytes without a copy; it
+// must read, grow and be written like any other buffer.
+TEST(PacketUnPack, LastBufferOfAnySizeRoundTrips) {
+  for (qsizetype n : {0, 1, 300, 70001}) {
+    QByteArray bytes = randomBytes(n, static_cast<unsigned>(n) + 7);
+    TPacketClient p;
+    p.Header.Version = 2;
+    p.Command.TypeCommand = ctRead;
+    p.Command.Command = cmdDevices;
+    p.Data.push_back(TData::Integer(5));
+    p.Data.push_back(TData::Buff(buffer(bytes)));
+    TPacketClient back;
+    ASSERT_EQ(unpack(back, pack(p)), psOK) << n;
+    ASSERT_EQ(back.Data.size(), 2u);
+    EXPECT_EQ(back.Data[0].IsInteger, 5);
+    TMemoryStream *b = back.Buffer(1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Data(), bytes);
+    b->Seek(b->Size());
+    b->WriteInteger(42);
+    EXPECT_EQ(b->Size(), n + 4);
+    EXPECT_EQ(b->Data().left(n), bytes);
+    // Packed again, the buffer gives the same wire as a fresh one.
+    TPacketClient again;
+    again.Header.Version = 2;
+    again.Command = back.Command;
+    again.Data.push_back(TData::Integer(5));
+    again.Data.push_back(TData::Buff(buffer(bytes + b->Data().right(4))));
+    EXPECT_EQ(pack(back), pack(again)) << n;
   }
 }
 
@@ -229,6 +278,38 @@ TEST(PacketUnPack, ZeroItemAnswerReplacesData) {
   EXPECT_EQ(p.Command.TypeCommand, ctRead);
   EXPECT_EQ(p.Command.Command, cmdChallenge);
   EXPECT_EQ(p.Command.SubCommand, 0);
+}
+
+// Long answers dense with special bytes, where some escaped 0D before an
+// ordinary byte come as a stray 0D: every block form of the scan, escape
+// bytes side by side and across block ends among them.
+TEST(PacketUnPack, LongAnswersWithStrayEscapesKeepTheirBytes) {
+  std::mt19937 rng(9);
+  const char alphabet[] = {'\x0A', '\x0B', '\x0C', '\x0D', '\x0E', 'a', 'b'};
+  for (int round = 0; round < 20; ++round) {
+    QByteArray body(1000 + round * 97, Qt::Uninitialized);
+    for (char &c : body)
+      c = alphabet[rng() % sizeof alphabet];
+    qint32 n = static_cast<qint32>(body.size());
+    const QByteArray wire = referenceWire(hex("02BF040000010005") + QByteArray(reinterpret_cast<const char *>(&n), 4) + body);
+    // Tokens of the wire: a byte, or 0D with the byte it escapes.
+    QByteArray stray(1, wire[0]);
+    for (qsizetype i = 1; i + 1 < wire.size();) {
+      const bool pair = wire[i] == '\x0D';
+      const bool escapedEscape = pair && wire[i + 1] == '\x0D';
+      const char next = i + 2 < wire.size() - 1 ? wire[i + 2] : '\x0B';
+      if (escapedEscape && next != '\x0C' && next != '\x0E' && next != '\x0D' && next != '\x0B' && rng() % 2)
+        stray.append('\x0D'); // the lone form of this escaped 0D
+      else
+        stray.append(wire.mid(i, pair ? 2 : 1));
+      i += pair ? 2 : 1;
+    }
+    stray.append(wire.back());
+    TPacketClient p;
+    ASSERT_EQ(unpack(p, stray), psOK) << round;
+    ASSERT_NE(p.Buffer(0), nullptr);
+    EXPECT_EQ(p.Buffer(0)->Data(), body) << round;
+  }
 }
 
 TEST(PacketUnPack, StrayEscapeBytesPassThrough) {

@@ -1,8 +1,11 @@
 // The records of the metering network and of reports: captions, signal
 // buckets, the address tree, list operations and report clearing.
 #include "core/Types.h"
+#include "core/AddressTreeBuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include <functional>
 
@@ -185,6 +188,42 @@ TEST(AddressTree, SameTextWithAnotherIdentifierKeepsBothFindable) {
   EXPECT_NE(first, second);
   EXPECT_EQ(root.FindAddress(10), first);
   EXPECT_EQ(root.FindAddress(12), second);
+}
+
+// The builder makes the very tree that AddToTree makes one address at a time:
+// the same nodes in the same order, texts, kinds, identifiers and leaves.
+TEST(AddressTree, BuilderMatchesAddingOneByOne) {
+  const char *places[] = {"Томск", "ТОМСК", "Северск", "северск"};
+  const char *streets[] = {"ул. Мира", "УЛ. МИРА", "ул. Ленина", "пр. Кирова"};
+  std::mt19937 rng(5);
+  const auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  TAddress one, many;
+  Add(many, 99, "Томск", "ул. Мира"); // the builder starts from a tree that is not empty
+  Add(one, 99, "Томск", "ул. Мира");
+  TAddressTreeBuilder builder(&many);
+  for (int i = 0; i < 400; ++i) {
+    const qint32 rid = pick(3) == 0 ? 0 : 100 + pick(150);
+    const char *place = places[pick(4)];
+    const char *street = streets[pick(4)];
+    const QString home = QString::number(pick(6));
+    TAddress *a = one.AddToTree(rid, S("Область"), S(place), S("Центральный"), S(street), home);
+    TAddress *b = builder.AddToTree(rid, S("Область"), S(place), S("Центральный"), S(street), home);
+    ASSERT_EQ(a->GetAddress(), b->GetAddress()) << i;
+    ASSERT_EQ(a->Index, b->Index) << i;
+    ASSERT_EQ(a->RID, b->RID) << i;
+  }
+  const auto same = [](const TAddress &x, const TAddress &y, auto &&self) -> void {
+    ASSERT_EQ(x.Value, y.Value);
+    ASSERT_EQ(x._Type, y._Type);
+    ASSERT_EQ(x.RID, y.RID);
+    ASSERT_EQ(x.Index, y.Index);
+    ASSERT_EQ(x.ChildCount(), y.ChildCount()) << qPrintable(x.GetAddress());
+    for (int i = 0; i < x.ChildCount(); ++i) {
+      ASSERT_EQ(y.Child(i)->FParent, &y);
+      self(*x.Child(i), *y.Child(i), self);
+    }
+  };
+  same(one, many, same);
 }
 
 TEST(AddressTree, FindAddress) {
