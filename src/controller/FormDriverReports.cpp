@@ -25,14 +25,6 @@ struct TReportListUpdate {
   TReportListUpdate &operator=(const TReportListUpdate &) = delete;
 };
 
-void ClearList(IReportList *list) {
-  if (!list)
-    return;
-  TReportListUpdate update(list);
-  list->Clear();
-  list->SetGroupView(false);
-}
-
 QString Formatted(double days, const QString &pattern) { return DaysToDateTime(days).toString(pattern); }
 
 bool HasColumnChoice(quint8 modelCode) { return ModelOf(modelCode).ColumnChoice; }
@@ -158,11 +150,10 @@ void TFormDriverClient::OnDateTimePickerChange(IDateTimePicker *sender) {
 
 // ---------------------------------------------------------------- reports
 
-bool TFormDriverClient::ReportLoadFailed(IReportList *listView, const QString &why) {
+bool TFormDriverClient::ReportLoadFailed(IReportList *, const QString &why) {
   FReportError = why;
   FError = why;
-  // Whatever fails, the list must not keep rows of a report that is gone.
-  ClearList(listView);
+  // The report on screen stays with its list: a failed load replaces nothing.
   return false;
 }
 
@@ -190,14 +181,12 @@ bool TFormDriverClient::UpdateReport(IReportList *listView, TDevice *device, TRe
   return guardedWith(
       false, this, FLogs,
       [&] {
-        FReport.Clear();
-        FErrors.Clear();
         TDeviceSystem *found = nullptr;
         TDriverClient *driver = ReportSource(listView, device, system, found);
         if (!driver)
           return false;
         // Read aside on the server's thread; shown only when whole.
-        TReport fresh = FReport;
+        TReport fresh;
         if (!driver->Serve(QStringLiteral("Загрузка отчета…"), [&] {
               return driver->GetReport(device, reportType, found, up, down, &fresh, false);
             })) {
@@ -205,6 +194,7 @@ bool TFormDriverClient::UpdateReport(IReportList *listView, TDevice *device, TRe
           return failed(why.isEmpty() ? QStringLiteral("Отчет не получен") : why);
         }
         FReport = std::move(fresh);
+        FErrors.Clear();
         if (!listView)
           return true;
         return FillReportList(listView, &FReport);
@@ -311,9 +301,6 @@ bool TFormDriverClient::UpdateReportErrors(IReportList *listView, TDevice *devic
   return guardedWith(
       false, this, FLogs,
       [&] {
-        FErrors.Clear();
-        // Stops the red rows and tells printing that abnormal situations show.
-        FReport._Type = rtErrors;
         TDeviceSystem *found = nullptr;
         TDriverClient *driver = ReportSource(listView, device, system, found);
         if (!driver)
@@ -325,6 +312,8 @@ bool TFormDriverClient::UpdateReportErrors(IReportList *listView, TDevice *devic
           return failed(why.isEmpty() ? QStringLiteral("Список нештатных ситуаций не получен") : why);
         }
         FErrors = std::move(fresh);
+        // Stops the red rows and tells printing that abnormal situations show.
+        FReport._Type = rtErrors;
         if (!listView)
           return !FErrors.Items.empty();
         return FillErrorsList(listView, &FErrors);

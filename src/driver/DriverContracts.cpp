@@ -120,7 +120,7 @@ bool TDriverClient::SetContractData(const TContractData *contract) {
     b.WriteText(QString::number(contract->TempScheduleRID));
     for (double limit : {contract->TempDeflex, contract->FlowPmin, contract->FlowPmax, contract->Tmin, contract->Tmax,
                          contract->TDeflexDay, contract->TDeflexNight})
-      b.WriteText(FloatToStr(limit));
+      b.WriteText(PlainDecimal(limit));
     b.WriteText(QString::number(contract->HWTypeRID));
     b.WriteInteger(static_cast<qint32>(contract->Q.size()));
     for (const TContractQItem &q : contract->Q) {

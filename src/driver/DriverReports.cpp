@@ -152,6 +152,11 @@ bool TDriverClient::GetReport(TDevice *device, TReportType reportType, TDeviceSy
     FError = kEndBeforeStart;
     return false;
   }
+  // Said before anything is asked: the answer could not be shown anyway.
+  if (const QString refusal = supported::NotDecodedText(device->_Type); !refusal.isEmpty()) {
+    FError = refusal;
+    return false;
+  }
   TDecoder decoder;
   if (!OpenDecoder(device->_Type, decoder))
     return false;

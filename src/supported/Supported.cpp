@@ -2,6 +2,7 @@
 
 #include "core/FormatSettings.h"
 #include "core/Guarded.h"
+#include "core/Models.h"
 #include "proto/Commands.h"
 #include "proto/Proto.h"
 
@@ -638,6 +639,17 @@ std::vector<quint8> RegisteredDecoders() {
   for (const auto &entry : Registry())
     codes.push_back(entry.first);
   return codes;
+}
+
+QString NotDecodedText(quint8 code) {
+  const TModel &model = ModelOf(code);
+  if (FindDecoder(code) && model.Decoded && model.Code == code)
+    return {};
+  if (model.Code != code || code == 0)
+    return QStringLiteral("Эта версия программы не расшифровывает отчеты приборов с кодом типа %1.").arg(code);
+  return QStringLiteral("Эта версия программы не расшифровывает отчеты приборов \"%1\" (код типа %2).")
+      .arg(model.Name)
+      .arg(code);
 }
 
 bool CreateDecoder(quint8 code, std::unique_ptr<TDevice> &decoder, QString &prefix, TLogs *logs, TClient *client) {

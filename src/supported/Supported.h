@@ -169,6 +169,9 @@ void RegisterDecoder(std::initializer_list<quint8> codes, const TDecoderEntry &e
 const TDecoderEntry *FindDecoder(quint8 code);
 // Every registered code, ascending.
 std::vector<quint8> RegisteredDecoders();
+// Empty when the workstation decodes the reports of the code's meters, else
+// the operator's explanation that this version does not.
+QString NotDecodedText(quint8 code);
 // Frees `decoder`, creates the model class of `code` and gives its prefix;
 // false for a code without a class (then `decoder` is empty).
 bool CreateDecoder(quint8 code, std::unique_ptr<TDevice> &decoder, QString &prefix, TLogs *logs,
