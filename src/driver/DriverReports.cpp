@@ -314,7 +314,9 @@ bool TDriverClient::GetReportTemperature(TReport *report) {
     Add(packet, DateToStr(report->Up));
     Add(packet, DateToStr(report->Down));
     if (!Request(packet, ctRead, cmdReportTemperature)) {
-      FTemperatureRefused = packet.Command.SubCommand == scRefused;
+      // Only the server's own refusal means "no contract"; the request
+      // packet says nothing once the exchange broke.
+      FTemperatureRefused = Refused();
       return false;
     }
     return decoder.Model->ReportReadTemperature(&packet, report) || ReaderFailed(*decoder.Model);

@@ -21,6 +21,7 @@ const QString kMissingText = MissingMarkerText();
 
 bool TDevice::SendCommand(TPacketClient *packet, qint32 clientID) {
   FError.clear();
+  FRefused = false;
   return guarded(this, FLogs, [&] {
     if (!FClient) {
       FError = QStringLiteral("Не создан TClient");
@@ -44,6 +45,7 @@ bool TDevice::SendCommand(TPacketClient *packet, qint32 clientID) {
       return false;
     }
     if (packet->Command.SubCommand == scRefused) {
+      FRefused = true;
       FError = QStringLiteral("Сервер не принял данные");
       Log(QStringLiteral("Ошибка отправки — сервер не принял данные: TDevice.SendCommand, "));
       return false;

@@ -38,6 +38,9 @@ public:
   TLogs *Logs() const { return FLogs; }
   void SetLogs(TLogs *logs) { FLogs = logs; }
   const QString &LastError() const { return FError; }
+  // The last SendCommand got the server's refusal (the exchange itself went
+  // through); a broken connection is no refusal.
+  bool Refused() const { return FRefused; }
 
   // Sends `packet` with the session key and replaces it with the answer.
   bool SendCommand(TPacketClient *packet, qint32 clientID);
@@ -98,6 +101,7 @@ protected:
   TLogs *FLogs = nullptr;
   TClient *FClient = nullptr;
   QString FError;
+  bool FRefused = false;
 };
 
 template <class F> bool TDevice::Guard(F &&body) {
