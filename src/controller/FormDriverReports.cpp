@@ -243,7 +243,7 @@ bool TFormDriverClient::FillReportList(IReportList *listView, TReport *report) {
   std::vector<QString> names(columns);
   for (size_t i = 0; i < columns; ++i) {
     shown[i] = report->Columns[i].Show;
-    names[i] = report->Columns[i].Name;
+    names[i] = OperatorColumnName(device, report->Columns[i].Name);
   }
   if (const TPulseChannel *channel = device->SelectedPulseChannel) {
     const QString date = QStringLiteral("Дата");
@@ -254,7 +254,8 @@ bool TFormDriverClient::FillReportList(IReportList *listView, TReport *report) {
           continue;
         shown[i] = !name.isEmpty() && report->Columns[i].Name == name;
         if (shown[i]) {
-          names[i] = QStringLiteral("Показания");
+          // The grid holds the channel's consumption, not its readings.
+          names[i] = QStringLiteral("Расход");
           any = true;
         }
       }

@@ -245,3 +245,11 @@ QString OperatorColumnName(const QString &name) {
   }
   return name;
 }
+
+QString OperatorColumnName(const TDevice *device, const QString &name) {
+  if (device)
+    for (const TPulseChannel &channel : device->PulseChannels)
+      if (!channel.Name.trimmed().isEmpty() && channel.ChannelName == name)
+        return channel.Name.trimmed();
+  return OperatorColumnName(name);
+}

@@ -71,6 +71,9 @@ const TModel &ModelOf(int code);
 // The operator's name of a report column of the code's meters: the server's
 // Latin field names become Russian, other names stay as they are.
 QString OperatorColumnName(const QString &name);
+// As above for a column of `device`'s report: a pulse input's column is
+// headed by the name the operator gave the channel, where there is one.
+QString OperatorColumnName(const TDevice *device, const QString &name);
 // The rows of the models, code 0 left out, in code order.
 const std::vector<TModel> &Models();
 // A system's name as `context` shows it for meters of the code.

@@ -97,7 +97,7 @@ TEST_F(CounterReportView, APulseChannelShowsItsOwnReadings) {
                                       EncodeDateTime(2024, 3, 5)))
       << controller.ReportError().toStdString();
   Shot(QStringLiteral("pulsar-channel"));
-  ASSERT_EQ(list.ColumnCount(), 2) << "the time and the channel's readings";
-  EXPECT_TRUE(list.model()->headerData(1, Qt::Horizontal).toString().startsWith(QStringLiteral("Показания(")));
+  ASSERT_EQ(list.ColumnCount(), 2) << "the time and the channel's consumption";
+  EXPECT_TRUE(list.model()->headerData(1, Qt::Horizontal).toString().startsWith(QStringLiteral("Расход(")));
   EXPECT_EQ(Rows().size(), 24u);
 }

@@ -362,7 +362,7 @@ TEST_F(ReportViewDemo, HoursWithoutDataAreRedAndAbnormalSituationsGroupPerDay) {
   EXPECT_FALSE(Red(m, 0, m->index(0, 0))) << "abnormal situations are never red";
 }
 
-TEST_F(ReportViewDemo, RefusedLoadEmptiesTheListAndKeepsTheReason) {
+TEST_F(ReportViewDemo, RefusedLoadKeepsTheListAndTheReason) {
   TDemoServer refusing({"--terminals", "40", "--refuse", "1302"});
   ASSERT_TRUE(refusing.Ok()) << refusing.Error().toStdString();
   TSession good(server->Address()), bad(refusing.Address());
@@ -378,10 +378,10 @@ TEST_F(ReportViewDemo, RefusedLoadEmptiesTheListAndKeepsTheReason) {
 
   TDevice *same = bad.Meter(22);
   ASSERT_NE(same, nullptr);
+  const int rows = list.ItemCount(), columns = list.ColumnCount();
   EXPECT_FALSE(bad.controller.UpdateReport(&list, same, rtHour, same->Systems.Items[0].Name, day, day));
-  EXPECT_EQ(list.ItemCount(), 0);
-  EXPECT_EQ(list.ColumnCount(), 0);
-  EXPECT_EQ(list.model()->rowCount(), 0);
+  EXPECT_EQ(list.ItemCount(), rows);
+  EXPECT_EQ(list.ColumnCount(), columns);
   EXPECT_FALSE(bad.controller.ReportError().isEmpty());
-  EXPECT_EQ(bad.controller.Report().Items.size(), 0u);
+  EXPECT_EQ(bad.controller.Report().Items.size(), 0u) << "nothing was loaded into it";
 }

@@ -257,7 +257,10 @@ TEST_F(GridFamilies, CliPrintsTheAswegaAndLogikaTemplates) {
       // The last day's figure is in its row only, not again as the period's end reading.
       const QString last = heat.value(heat.size() - 1);
       if (last != QStringLiteral("---"))
-        EXPECT_EQ(text.count(last), 1) << label << " " << last.toStdString();
+        EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("(?<![\\d.])%1(?![\\d])")
+                                                    .arg(QRegularExpression::escape(last)))),
+                  1)
+            << label << " " << last.toStdString();
     }
   }
   // The СПТ943 has no template: refused with the reason.
