@@ -322,8 +322,11 @@ bool TDevice::ReportPrepare(TReport *report) {
     break;
   }
   case rtMonthly:
+    // The month before the year is asked only as the base of the first
+    // differences; it is no row of the year's report.
     for (const TReportItem &row : src)
-      times.push_back(row.DateTime);
+      if (DateOf(row.DateTime) >= DateOf(report->Up))
+        times.push_back(row.DateTime);
     break;
   case rtAny: {
     double up = DateOf(report->Up), down = DateOf(report->Down);
