@@ -1,6 +1,7 @@
 #include "controller/FormDriverContract.h"
 
 #include "controller/Labels.h"
+#include "core/Decimal.h"
 #include "core/FormatSettings.h"
 #include "driver/DriverClient.h"
 

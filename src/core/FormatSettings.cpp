@@ -1,4 +1,5 @@
 #include "core/FormatSettings.h"
+#include "core/Decimal.h"
 
 #include "core/Object.h"
 

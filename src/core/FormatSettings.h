@@ -42,9 +42,5 @@ double StrToDate(const QString &text);
 
 // Numbers: written with '.', read with '.' or ','.
 QString FloatToStr(double value);
-// The shortest plain decimal that reads back as the value, at most 15
-// significant digits (the nearest such one when none reads back exactly),
-// '.' as separator, never an exponent: "0.3", "0.0001", "1500".
-QString PlainDecimal(double value);
 bool TryStrToFloat(const QString &text, double &value);
 bool TryStrToInt(const QString &text, qint64 &value);

@@ -96,7 +96,6 @@ bool TDriver::ExecuteCommand(TPacketClient *packet, qint32 sessionKey) {
   supported::TDevice exchange(FLogs, FClient);
   bool ok = exchange.SendCommand(packet, sessionKey);
   FError = exchange.LastError();
-  FRefused = exchange.Refused();
   return ok;
 }
 

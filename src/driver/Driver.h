@@ -123,10 +123,8 @@ public:
   bool GetLoginInfo();
 
 protected:
-  // One request/answer pair; LastError from the exchange, Refused whether
-  // the server answered with its refusal.
+  // One request/answer pair; LastError from the exchange.
   bool ExecuteCommand(TPacketClient *packet, qint32 sessionKey);
-  bool Refused() const { return FRefused; }
   // A new request packet (no items, SubCommand 0), sent with the session key.
   bool Request(TPacketClient &packet, quint8 typeCommand, quint16 command);
   // Item `index` of the answer as a buffer rewound to 0; throws when absent.
@@ -140,7 +138,6 @@ protected:
   template <class F> bool Run(F &&body);
 
   TClient *FClient = nullptr;
-  bool FRefused = false;
   TLogs *FLogs = nullptr;
   QString FError;
   TLogin FLogin;

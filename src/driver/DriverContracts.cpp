@@ -3,6 +3,7 @@
 // with a point; dates as the short date.
 #include "driver/DriverClient.h"
 
+#include "core/Decimal.h"
 #include "core/FormatSettings.h"
 #include "proto/Commands.h"
 #include "proto/ParseClient.h"

@@ -8,6 +8,7 @@
 #include "proto/Commands.h"
 #include "proto/ParseClient.h"
 #include "supported/Supported.h"
+#include "supported/Coverage.h"
 
 namespace {
 const QString kNoArguments = QStringLiteral("Не заданы параметры отчета");
@@ -314,9 +315,10 @@ bool TDriverClient::GetReportTemperature(TReport *report) {
     Add(packet, DateToStr(report->Up));
     Add(packet, DateToStr(report->Down));
     if (!Request(packet, ctRead, cmdReportTemperature)) {
-      // Only the server's own refusal means "no contract"; the request
-      // packet says nothing once the exchange broke.
-      FTemperatureRefused = Refused();
+      // Only the server's own refusal means "no contract": the exchange
+      // says so in its text, while the request packet says nothing once the
+      // exchange broke.
+      FTemperatureRefused = FError == QLatin1String("Сервер не принял данные");
       return false;
     }
     return decoder.Model->ReportReadTemperature(&packet, report) || ReaderFailed(*decoder.Model);

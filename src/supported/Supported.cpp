@@ -1,4 +1,5 @@
 #include "supported/Supported.h"
+#include "supported/Coverage.h"
 
 #include "core/FormatSettings.h"
 #include "core/Guarded.h"
@@ -21,7 +22,6 @@ const QString kMissingText = MissingMarkerText();
 
 bool TDevice::SendCommand(TPacketClient *packet, qint32 clientID) {
   FError.clear();
-  FRefused = false;
   return guarded(this, FLogs, [&] {
     if (!FClient) {
       FError = QStringLiteral("Не создан TClient");
@@ -45,7 +45,6 @@ bool TDevice::SendCommand(TPacketClient *packet, qint32 clientID) {
       return false;
     }
     if (packet->Command.SubCommand == scRefused) {
-      FRefused = true;
       FError = QStringLiteral("Сервер не принял данные");
       Log(QStringLiteral("Ошибка отправки — сервер не принял данные: TDevice.SendCommand, "));
       return false;

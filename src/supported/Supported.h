@@ -38,9 +38,6 @@ public:
   TLogs *Logs() const { return FLogs; }
   void SetLogs(TLogs *logs) { FLogs = logs; }
   const QString &LastError() const { return FError; }
-  // The last SendCommand got the server's refusal (the exchange itself went
-  // through); a broken connection is no refusal.
-  bool Refused() const { return FRefused; }
 
   // Sends `packet` with the session key and replaces it with the answer.
   bool SendCommand(TPacketClient *packet, qint32 clientID);
@@ -101,7 +98,6 @@ protected:
   TLogs *FLogs = nullptr;
   TClient *FClient = nullptr;
   QString FError;
-  bool FRefused = false;
 };
 
 template <class F> bool TDevice::Guard(F &&body) {
@@ -173,9 +169,6 @@ void RegisterDecoder(std::initializer_list<quint8> codes, const TDecoderEntry &e
 const TDecoderEntry *FindDecoder(quint8 code);
 // Every registered code, ascending.
 std::vector<quint8> RegisteredDecoders();
-// Empty when the workstation decodes the reports of the code's meters, else
-// the operator's explanation that this version does not.
-QString NotDecodedText(quint8 code);
 // Frees `decoder`, creates the model class of `code` and gives its prefix;
 // false for a code without a class (then `decoder` is empty).
 bool CreateDecoder(quint8 code, std::unique_ptr<TDevice> &decoder, QString &prefix, TLogs *logs,

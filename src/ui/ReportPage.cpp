@@ -5,7 +5,7 @@
 #include "core/FormatSettings.h"
 #include "print/Print.h"
 #include "proto/Transport.h"
-#include "supported/Supported.h"
+#include "supported/Coverage.h"
 #include "ui/Boundary.h"
 #include "ui/BusyGuard.h"
 #include "ui/ImageButton.h"

@@ -5,7 +5,7 @@
 #include "core/OptionsClient.h"
 #include "driver/DriverClient.h"
 #include "print/Print.h"
-#include "supported/Supported.h"
+#include "supported/Coverage.h"
 
 #include <QHash>
 #include <QJsonArray>
