@@ -435,11 +435,23 @@ TEST_F(TDemo, NoDataFromTheFuture) {
   ASSERT_FALSE(months.Items.empty());
   EXPECT_EQ(DaysToDate(months.Items.front().DateTime), QDate(today.year(), 1, 1)) << "the year's first month leads";
 
-  // A day's hours of operation, for every heat meter that counts them.
+  // The ТСРВ-024's readings over this month are stamped by the day they end:
+  // the newest is yesterday's, never today's end, which has not come.
+  TDevice *d17 = Find(17);
+  ASSERT_NE(d17, nullptr);
+  TReport month;
+  ASSERT_TRUE(s->driver.GetReport(d17, rtDaily, &d17->Systems.Items[0], now, 0, &month))
+      << s->driver.LastError().toStdString();
+  ASSERT_TRUE(s->driver.GetLastReportData(&month)) << s->driver.LastError().toStdString();
+  EXPECT_LT(DateOf(month.LastData.DateTime), DateOf(now)) << DateTimeToStr(month.LastData.DateTime).toStdString();
+  EXPECT_TRUE(SameSecond(month.FirstData.DateTime, std::min(month.Up - 1, DateOf(now) - 1)));
+
+  // A day's hours of operation, for the meters that show each day's own
+  // (Aswega, ТСРВ-034 and -042; others show the register's total).
   int checked = 0;
   for (TTerminal &t : terminals)
     for (TDevice &d : t.Devices) {
-      if (d.Systems.Items.empty() || !supported::NotDecodedText(d._Type).isEmpty() || d.Group != dvgHeatMeter)
+      if (d.Systems.Items.empty() || !QList<int>{6, 14, 15, 16, 9, 22}.contains(d._Type))
         continue;
       TReport r;
       if (!s->driver.GetReport(&d, rtAny, &d.Systems.Items[0], EncodeDateTime(2024, 5, 1), EncodeDateTime(2024, 5, 31), &r))
