@@ -381,7 +381,8 @@ bool TFormDriverClient::UpdateReportColumns(IPopupMenu *popupMenu, const QPoint 
       return false;
     popupMenu->Clear();
     for (size_t i = 1; i < FReport.Columns.size(); ++i)
-      popupMenu->AddCheckItem(FReport.Columns[i].Name, FReport.Columns[i].Name, FReport.Columns[i].Show);
+      popupMenu->AddCheckItem(FReport.Columns[i].Name, OperatorColumnName(FReport.Device, FReport.Columns[i].Name),
+                              FReport.Columns[i].Show);
     popupMenu->AddSeparator();
     popupMenu->AddItem(kReset, QStringLiteral("По умолчанию"));
     popupMenu->SetOnClick([this](const QString &name, bool checked) { ReportColumnClick(name, checked); });
