@@ -326,7 +326,7 @@ TEST_F(PrintVzljot, RefusalsOfTheEntry) {
   EXPECT_FALSE(W().Driver.GetReport(d10, rtDaily, &d10->Systems.Items[0], EncodeDateTime(2024, 2, 10), 0,
                                     &FController.Report()));
   EXPECT_TRUE(W().Driver.LastError().contains(QStringLiteral("не расшифровывает"))) << W().Driver.LastError().toStdString();
-  // An hourly report has no template either.
+  // An hourly report has no template.
   ASSERT_TRUE(W().Driver.GetReport(d, rtHour, &d->Systems.Items[0], EncodeDateTime(2024, 2, 10), 0,
                                    &FController.Report()));
   EXPECT_FALSE(FController.PrintReport(W().Templates, false, true, error));
