@@ -372,8 +372,8 @@ bool TChartAnalysis::Draw(IChartView *chart, TChartType chartType, TSystemType s
       // Only the server's refusal means the contract is missing; an exchange
       // that broke off says so.
       const QString why = FCommands.LastError();
-      const bool broken = why == QLatin1String("Ошибка при отправке данных") ||
-                          why == QLatin1String("Ошибка при полученние данных");
+      const bool broken = why == QStringLiteral("Ошибка при отправке данных") ||
+                          why == QStringLiteral("Ошибка при полученние данных");
       if (FCommands.TemperatureRefused())
         errorText = MissingContractText();
       else if (broken)

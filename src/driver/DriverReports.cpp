@@ -318,7 +318,7 @@ bool TDriverClient::GetReportTemperature(TReport *report) {
       // Only the server's own refusal means "no contract": the exchange
       // says so in its text, while the request packet says nothing once the
       // exchange broke.
-      FTemperatureRefused = FError == QLatin1String("Сервер не принял данные");
+      FTemperatureRefused = FError == QStringLiteral("Сервер не принял данные");
       return false;
     }
     return decoder.Model->ReportReadTemperature(&packet, report) || ReaderFailed(*decoder.Model);
