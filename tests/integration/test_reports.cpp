@@ -457,7 +457,8 @@ TEST_F(TDemo, NoDataFromTheFuture) {
       if (!s->driver.GetReport(&d, rtAny, &d.Systems.Items[0], EncodeDateTime(2024, 5, 1), EncodeDateTime(2024, 5, 31), &r))
         continue;
       for (size_t j = 1; j < r.Columns.size(); ++j) {
-        if (r.Columns[j].Value != QStringLiteral("ч"))
+        // Operating time (the ТСРВ-034's HC1, HC2 are shown as totals).
+        if (r.Columns[j].Value != QStringLiteral("ч") || r.Columns[j].Name.startsWith(QLatin1String("HC")))
           continue;
         ++checked;
         for (const TReportItem &row : r.Items) {
