@@ -237,8 +237,7 @@ TEST_F(GridFamilies, CliPrintsTheAswegaAndLogikaTemplates) {
     ASSERT_FALSE(meter.isEmpty()) << c.code << " of scheme " << c.scheme;
     const TCliRun report = Cli(MeterArgs(meter, QStringLiteral("report"), QStringLiteral("day")));
     ASSERT_EQ(report.Code, 0);
-    const QStringList heat = ByColumn(report.Json()).value(QStringLiteral("Q"));
-    const QString value = heat.value(3);
+    const QString value = ByColumn(report.Json()).value(QStringLiteral("Q")).value(3);
     const QString pdf = out.File(QStringLiteral("%1-%2.pdf").arg(c.code).arg(QString::fromUtf8(c.scheme)));
     const TCliRun r = Print(MeterArgs(meter, QStringLiteral("print"), QStringLiteral("day")) + QStringList{QStringLiteral("--pdf"), pdf});
     ASSERT_EQ(r.Code, 0) << c.code << " " << r.ErrText().toStdString();
@@ -254,13 +253,11 @@ TEST_F(GridFamilies, CliPrintsTheAswegaAndLogikaTemplates) {
       EXPECT_TRUE(text.contains(QStringLiteral("94/2"))) << "the type from the parameters";
     }
     if (c.code == 7 || c.code == 8) {
-      // The last day's figure is in its row only, not again as the period's end reading.
-      const QString last = heat.value(heat.size() - 1);
-      if (last != QStringLiteral("---"))
-        EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("(?<![\\d.])%1(?![\\d])")
-                                                    .arg(QRegularExpression::escape(last)))),
-                  1)
-            << label << " " << last.toStdString();
+      // No day's figures under the period's readings: that block stays empty.
+      const qsizetype at = text.indexOf(QStringLiteral("Показания на начало и конец периода"));
+      ASSERT_GE(at, 0) << label;
+      const QString block = text.mid(at).section(QStringLiteral("Ответственный"), 0, 0);
+      EXPECT_FALSE(block.contains(QRegularExpression(QStringLiteral("\\d\\.\\d")))) << label << block.toStdString();
     }
   }
   // The СПТ943 has no template: refused with the reason.
