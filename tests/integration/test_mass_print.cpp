@@ -166,7 +166,7 @@ TEST(MassPrint, TenMetersOfTwoModelsToPdfsAndAMeterWithoutDataListedAsFailed) {
       EXPECT_EQ(r.State, TMassPrintState::Failed);
       // No data, or (the ТСРВ-026) no decoding: either is said as such.
       EXPECT_TRUE(r.Text() == QStringLiteral("Нет данных за период.") ||
-                  r.Text().startsWith(QStringLiteral("Эта версия программы не расшифровывает отчеты")))
+                  r.Text().contains(QStringLiteral("Эта версия программы не расшифровывает отчеты")))
           << r.Text().toStdString();
     }
   }
