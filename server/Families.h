@@ -101,6 +101,9 @@ public:
   // false where an archive holds each period's own values or a register
   // may restart.
   virtual bool CountersOnlyGrow(quint8 code) const { return true; }
+  // Whether the latest readings over a period of whole days are stamped by
+  // the day they close (read at its end), as the model's print labels them.
+  virtual bool LatestByDay(quint8 code) const { return false; }
   // Whether the abnormal-situation answer (1,1303) carries its own header
   // (C, R, header, rows) instead of the three fixed columns.
   virtual bool SituationsWithHeader(quint8 code) const { return false; }

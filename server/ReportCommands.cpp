@@ -41,7 +41,14 @@ public:
   int System() const override { return FMeter.System; }
   const QString &Word() const override { return FWord; }
   const std::vector<TReportChannel> &Channels() const override { return FMeter.Channels; }
-  QString Generated(size_t channel, double hour) const override { return Reading(FMeter, channel, hour); }
+  QString Generated(size_t channel, double hour) const override {
+    // A heat meter's day and month archives hold every register: a reading
+    // missing there would put two periods' consumption in one row.
+    const bool archive = !FWord.isEmpty() && FWord != QStringLiteral("Часовой");
+    const bool kept = archive && FMeter.Device->Group == mgrHeat &&
+                      FMeter.Channels[channel].Kind == TReportChannel::Counter;
+    return Reading(FMeter, channel, hour, !kept);
+  }
   QString At(size_t channel, double hour) const { return FMeter.Family->ReportReading(*this, channel, hour); }
 
 private:
@@ -50,12 +57,12 @@ private:
 };
 
 // The common generator's reading of channel `c` at a whole hour.
-QString Generated(const TMeter &m, size_t c, double hour) {
+QString Generated(const TMeter &m, size_t c, double hour, bool mayMiss) {
   const TReportChannel &ch = m.Channels[c];
   const quint64 seed = m.Device->DataSeed ^ (quint64(m.System) << 56);
   const auto h = static_cast<quint64>(static_cast<qint64>(hour));
   // A few cells are not read by the terminal.
-  if (Unit(seed, c * 7919 + 1, h) < 0.008)
+  if (mayMiss && Unit(seed, c * 7919 + 1, h) < 0.008)
     return kMissing;
   if (m.Flow && ch.Kind == TReportChannel::Instant && ch.Header.toUpper() == QLatin1String("T1"))
     return QString::number(FlowT1(*m.Flow, *m.Device, m.System, hour), 'f', ch.Decimals);
@@ -83,8 +90,9 @@ QString Generated(const TMeter &m, size_t c, double hour) {
 }
 
 // The reading of channel `c` at a whole hour, as the meter's family has it.
-QString Reading(const TMeter &m, size_t c, double hour) {
-  return m.Family->ReportCell(*m.Device, m.Channels[c], hour, [&m, c](double h) { return Generated(m, c, h); });
+QString Reading(const TMeter &m, size_t c, double hour, bool mayMiss) {
+  return m.Family->ReportCell(*m.Device, m.Channels[c], hour,
+                              [&m, c, mayMiss](double h) { return Generated(m, c, h, mayMiss); });
 }
 
 bool ParseRid(const QString &text, qint32 &rid) {
@@ -117,17 +125,41 @@ int SystemItem(TRequest &r, size_t index) {
   return ok ? v : 1;
 }
 
-// Row times for a report word and period, none later than now.
+namespace {
+bool Hourly(const QString &word) { return word.isEmpty() || word == QStringLiteral("Часовой"); }
+bool Monthly(const QString &word) { return word == QStringLiteral("Месячный"); }
+// When the period of an archive row stamped `t` ends.
+double PeriodEnd(const QString &word, double t) {
+  if (Hourly(word))
+    return t;
+  if (Monthly(word)) {
+    const QDate d = DaysToDate(t);
+    return DateToDays(QDate(d.year(), d.month(), 1).addMonths(1));
+  }
+  return DateOf(t) + 1;
+}
+} // namespace
+
+double RowHour(const QString &word, double t) { return HourIndex(PeriodEnd(word, t)); }
+
+double LatestData(const TServerContext &ctx, const TNetDevice &device) {
+  for (const TNetTerminal &t : ctx.Network.Terminals)
+    if (t.RID == device.TerminalRID && !t.Status)
+      return std::min(NowDays(), ctx.StartedDays - t.OfflineHours / 24.0);
+  return NowDays();
+}
+
+// Row times for a report word and period, none later than `until`.
 bool RowTimes(const QString &word, const QString &fromText, const QString &toText, std::vector<double> &times,
-              QString &error) {
+              QString &error, double until, bool wholePeriods) {
   double from = 0, to = 0;
   if (!TryStrToDateTime(fromText, from) || !TryStrToDateTime(toText, to)) {
     error = QStringLiteral("not a period: \"%1\" - \"%2\"").arg(fromText, toText);
     return false;
   }
-  const double now = NowDays();
+  const double now = until < 0 ? NowDays() : until;
   auto push = [&](double t) {
-    if (t > now + 1e-9)
+    if ((wholePeriods ? PeriodEnd(word, t) : t) > now + 1e-9)
       return false;
     times.push_back(t);
     return times.size() <= size_t(kMaxRows);
@@ -160,7 +192,11 @@ bool RowTimes(const QString &word, const QString &fromText, const QString &toTex
 namespace {
 using namespace reportdata;
 
-void WriteTable(TAnswer &a, const TMeter &m, const QString &word, const std::vector<double> &times) {
+// `times` are the rows' stamps; each row holds the registers at the end of
+// its period (`byDay`: a day's end for every row, as latest readings stamped
+// by day are).
+void WriteTable(TAnswer &a, const TMeter &m, const QString &word, const std::vector<double> &times,
+                bool byDay = false) {
   const TMeterReadings readings(m, word);
   a.Integer(static_cast<qint32>(m.Channels.size() + 1));
   a.Integer(static_cast<qint32>(times.size() + 1));
@@ -169,7 +205,7 @@ void WriteTable(TAnswer &a, const TMeter &m, const QString &word, const std::vec
     a.Text(ch.Header);
   for (double t : times) {
     a.DateTime(t);
-    const double hour = HourIndex(t);
+    const double hour = byDay ? HourIndex(DateOf(t) + 1) : RowHour(word, t);
     for (size_t c = 0; c < m.Channels.size(); ++c)
       a.Text(readings.At(c, hour));
   }
@@ -179,8 +215,10 @@ TReply Data(TRequest &r) {
   TMeter m;
   QString error = FindMeter(r, 0, SystemItem(r, 1), m);
   std::vector<double> times;
+  // A row once its whole period has passed, and nothing after the
+  // terminal was last heard.
   if (error.isEmpty())
-    RowTimes(r.Text(2), r.Text(3), r.Text(4), times, error);
+    RowTimes(r.Text(2), r.Text(3), r.Text(4), times, error, LatestData(r.Ctx, *m.Device), true);
   if (!error.isEmpty())
     return TReply::Refuse(error);
   TAnswer a;
@@ -275,13 +313,20 @@ TReply LastData(TRequest &r) {
   if (!error.isEmpty())
     return TReply::Refuse(error);
   double from = 0, to = 0;
-  const double now = std::floor(NowDays() * 24) / 24;
+  const double now = std::floor(LatestData(r.Ctx, *m.Device) * 24) / 24;
   if (!TryStrToDateTime(r.Text(3), from) || !TryStrToDateTime(r.Text(4), to))
     from = to = now;
+  TAnswer a;
+  if (!SameSecond(from, to) && m.Family->LatestByDay(m.Device->Code)) {
+    // Stamped by the day whose end they were read at: the last one is the
+    // newest day that has ended.
+    const double lastDay = DateOf(now) - 1;
+    WriteTable(a, m, QString(), {qMin(DateOf(from), lastDay), qMin(DateOf(to), lastDay)}, true);
+    return TReply::Answer(a);
+  }
   // The first row is the reading at the start, the last the newest one up to
   // the end (a one-day request means "now").
   std::vector<double> times{qMin(from, now), SameSecond(from, to) ? now : qMin(to, now)};
-  TAnswer a;
   // The latest readings are the registers themselves, whatever archive word
   // the request names: no word for the family.
   WriteTable(a, m, QString(), times);

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+struct TServerContext;
+
 namespace reportdata {
 
 inline constexpr int kMaxRows = 20000;
@@ -25,11 +27,20 @@ struct TMeter {
 double HourIndex(double days);
 // The reading of channel `c` at a whole hour (the missing marker when the
 // terminal did not read it).
-QString Reading(const TMeter &m, size_t c, double hour);
+QString Reading(const TMeter &m, size_t c, double hour, bool mayMiss = true);
 // Row times of the data answer for a report word and period, none later
-// than now; false with `error` for a period that is no period or too long.
+// than `until` (now by default); false with `error` for a period that is no
+// period or too long. `wholePeriods`: a day's or month's row only once that
+// day or month has ended by `until` (an archive row holds the whole period).
 bool RowTimes(const QString &word, const QString &fromText, const QString &toText, std::vector<double> &times,
-              QString &error);
+              QString &error, double until = -1, bool wholePeriods = false);
+// The hour (since 01.01.2000) whose registers an archive row of `word`
+// stamped `t` holds: the end of its day or month, the row's own hour for
+// hourly rows and the latest readings.
+double RowHour(const QString &word, double t);
+// The newest moment the meter's terminal has data for: now, or when an
+// offline terminal was last heard.
+double LatestData(const TServerContext &ctx, const TNetDevice &device);
 
 } // namespace reportdata
 

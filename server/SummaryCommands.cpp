@@ -31,10 +31,10 @@ struct TCounter {
   bool Present = false; // false: the meter has no such counter
 };
 
-std::optional<double> Value(const TCounter &c, double hour) {
+std::optional<double> Value(const TCounter &c, double hour, bool mayMiss = true) {
   if (!c.Present)
     return std::nullopt;
-  const QString text = Reading(c.Meter, c.Channel, hour);
+  const QString text = Reading(c.Meter, c.Channel, hour, mayMiss);
   bool ok = false;
   const double v = text.toDouble(&ok);
   if (!ok || v == static_cast<double>(kMissingMarker))
@@ -125,12 +125,15 @@ qint32 Count(TMemoryStream &b) {
   return n;
 }
 
-// Consumption over row times: the last reading minus the first, both the
-// first and last that were read.
-std::optional<double> Consumption(const TCounter &c, const std::vector<double> &times) {
+// Consumption over the archive rows of `word`: the last reading minus the
+// first, both the first and last that were read; each row holds the
+// registers at the end of its period, as the meters' own reports do (a heat
+// meter's day archive keeps every register).
+std::optional<double> Consumption(const TCounter &c, const std::vector<double> &times, const QString &word) {
+  const bool archive = !word.isEmpty() && word != QStringLiteral("Часовой");
   std::optional<double> first, last;
   for (double t : times)
-    if (auto v = Value(c, HourIndex(t))) {
+    if (auto v = Value(c, RowHour(word, t), !archive)) {
       if (!first)
         first = v;
       last = v;
@@ -150,7 +153,7 @@ TReply Heat(TRequest &r) {
     return TReply::Refuse(QStringLiteral("not a parameter group: \"%1\"").arg(r.Text(1)));
   std::vector<double> times;
   QString error;
-  if (!RowTimes(r.Text(2), r.Text(3), r.Text(4), times, error))
+  if (!RowTimes(r.Text(2), r.Text(3), r.Text(4), times, error, -1, true))
     return TReply::Refuse(error);
   TMemoryStream &b = r.Buffer(5);
   const qint32 n = Count(b);
@@ -180,7 +183,7 @@ TReply Heat(TRequest &r) {
     a.Text(QString::number(d.RID));
     // A meter without the chosen group of parameters has nothing to give.
     for (const TColumn &c : columns)
-      a.Text(Cell(Consumption(CounterOf(d, system, c.Unit, c.Nth), times)));
+      a.Text(Cell(Consumption(CounterOf(d, system, c.Unit, c.Nth), times, r.Text(2))));
   }
   if (b.Remaining() != 0)
     return TReply::Refuse(QStringLiteral("bytes after the meter list"));

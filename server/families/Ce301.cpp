@@ -1,5 +1,7 @@
 // Энергомера CE-301 electricity meters: active and reactive import
-// registers as raw values in 1/2000 kWh (kvarh).
+// registers. The latest readings are the raw registers in 1/2000 kWh
+// (kvarh); the archives hold the same registers in kWh (kvarh), as the
+// workstation shows their differences unscaled.
 #include "CounterFamilies.h"
 
 namespace {
@@ -25,6 +27,18 @@ public:
   QString ReportCell(const TNetDevice &device, const TReportChannel &channel, double hour,
                      const std::function<QString(double)> &generated) const override {
     return counters::ElectricCell(device, channel, hour, generated);
+  }
+  QString ReportReading(const TReadingSource &source, size_t channel, double hour) const override {
+    const QString raw = source.Generated(channel, hour);
+    if (source.Word().isEmpty() || source.Channels()[channel].Kind != TReportChannel::Counter)
+      return raw;
+    // Markers and empty cells pass as they are; only readings are scaled.
+    bool number = false;
+    const double v = raw.toDouble(&number);
+    if (!number || std::trunc(v) == static_cast<double>(kMissingMarkerElectric) ||
+        std::trunc(v) == static_cast<double>(kMissingMarker))
+      return raw;
+    return QString::number(v / 2000, 'f', 3);
   }
   TSituationsInfo Situations(quint8) const override { return counters::ElectricSituationsInfo(); }
 };

@@ -125,6 +125,10 @@ public:
     }
   }
 
+  // The ТСРВ-024's readings at the start and end of a period are its
+  // end-of-day records.
+  bool LatestByDay(quint8 code) const override { return code == 17; }
+
   QByteArray ReportParams(const TNetDevice &device, int) const override {
     TAnswer a;
     if (device.Code != 9) {

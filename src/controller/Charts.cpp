@@ -1,4 +1,5 @@
 #include "controller/Charts.h"
+#include "core/Models.h"
 
 #include "core/FormatSettings.h"
 #include "core/Guarded.h"
@@ -250,7 +251,12 @@ bool AnalisysReport(const TReportTemperature &measured, const TReportAnalysis &a
 
 TChartSpec PlainChart(const TReport &report, const QString &place) {
   TChartSpec spec;
-  spec.Title = QStringLiteral("Часовые отчетные данные");
+  switch (report._Type) {
+  case rtDaily:
+  case rtAny: spec.Title = QStringLiteral("Суточные отчетные данные"); break;
+  case rtMonthly: spec.Title = QStringLiteral("Месячные отчетные данные"); break;
+  default: spec.Title = QStringLiteral("Часовые отчетные данные"); break;
+  }
   spec.Subtitle = place + QLatin1Char('\n') + PeriodLine(report.Up, report.Down);
   if (report.Items.empty())
     return spec;
@@ -258,7 +264,7 @@ TChartSpec PlainChart(const TReport &report, const QString &place) {
   for (int k = 0; k < c && size_t(k) + 1 < report.Columns.size(); ++k) {
     const TReportColumn &col = report.Columns[size_t(k) + 1];
     TChartSeries s;
-    s.Title = col.Name + QLatin1Char('(') + col.Value + QLatin1Char(')');
+    s.Title = OperatorColumnName(col.Name) + QLatin1Char('(') + col.Value + QLatin1Char(')');
     s.Colour = PaletteColour(size_t(k));
     s.Visible = col.Name.toUpper() == QLatin1String("T1");
     s.Width = 2;
@@ -363,10 +369,19 @@ bool TChartAnalysis::Draw(IChartView *chart, TChartType chartType, TSystemType s
     FSpec = PlainChart(FReport, FPlace);
   } else {
     if (!FCommands.GetReportTemperature(&FReport)) {
-      errorText = FCommands.TemperatureRefused()
-                      ? MissingContractText()
-                      : QStringLiteral("Не удалось получить температурный график и данные договора: ") +
-                            FCommands.LastError();
+      // Only the server's refusal means the contract is missing; an exchange
+      // that broke off says so.
+      const QString why = FCommands.LastError();
+      const bool broken = why == QStringLiteral("Ошибка при отправке данных") ||
+                          why == QStringLiteral("Ошибка при полученние данных");
+      if (FCommands.TemperatureRefused())
+        errorText = MissingContractText();
+      else if (broken)
+        errorText = QStringLiteral("Соединение с сервером прервано: температурный график и данные договора не "
+                                   "получены (") +
+                    why + QLatin1Char(')');
+      else
+        errorText = QStringLiteral("Не удалось получить температурный график и данные договора: ") + why;
       return false;
     }
     if (systemType == stCH && FReport.Temperature.empty()) {

@@ -160,8 +160,9 @@ public:
   // Remembers the period from the picker named "DTPUp" or "DTPDown".
   void OnDateTimePickerChange(IDateTimePicker *sender);
   // Fetch into the controller's report or error list and lay it into `listView`.
-  // On false the list is empty and ReportError() says why (empty when the
-  // answer simply held nothing).
+  // On a failure ReportError() says why, and the list and the report loaded
+  // before stay as they were; false with no reason: the answer simply held
+  // nothing (an empty abnormal-situation list, shown in one row).
   bool UpdateReport(IReportList *listView, TDevice *device, TReportType reportType, const QString &system,
                     double up, double down);
   bool UpdateReportErrors(IReportList *listView, TDevice *device, TReportType reportType,

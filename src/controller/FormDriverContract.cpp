@@ -1,6 +1,7 @@
 #include "controller/FormDriverContract.h"
 
 #include "controller/Labels.h"
+#include "core/Decimal.h"
 #include "core/FormatSettings.h"
 #include "driver/DriverClient.h"
 
@@ -94,7 +95,7 @@ QString TContractPresenter::TerminalText(const TTerminal *terminal) {
 QString TContractPresenter::AddressText(const TTerminal *terminal) { return GetTerminalAddressSerialToStr(terminal); }
 
 QString TContractPresenter::NumberText(double value) {
-  QString text = FloatToStr(value);
+  QString text = PlainDecimal(value);
   text.replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
   return text;
 }
@@ -202,7 +203,7 @@ bool TContractPresenter::Build(const TContractForm &form, TContractData &contrac
   // Loads travel as texts; the server reads them with a point.
   const auto wire = [](const QString &text) {
     double v = 0;
-    return TryStrToFloat(text.trimmed(), v) ? FloatToStr(v) : QString();
+    return TryStrToFloat(text.trimmed(), v) ? PlainDecimal(v) : QString();
   };
   for (const TContractForm::TLoad &q : form.Q)
     c.Q.push_back({q.RID, {q.MounthRID, q.Name}, wire(q.CH), wire(q.HW)});

@@ -25,14 +25,6 @@ struct TReportListUpdate {
   TReportListUpdate &operator=(const TReportListUpdate &) = delete;
 };
 
-void ClearList(IReportList *list) {
-  if (!list)
-    return;
-  TReportListUpdate update(list);
-  list->Clear();
-  list->SetGroupView(false);
-}
-
 QString Formatted(double days, const QString &pattern) { return DaysToDateTime(days).toString(pattern); }
 
 bool HasColumnChoice(quint8 modelCode) { return ModelOf(modelCode).ColumnChoice; }
@@ -158,11 +150,10 @@ void TFormDriverClient::OnDateTimePickerChange(IDateTimePicker *sender) {
 
 // ---------------------------------------------------------------- reports
 
-bool TFormDriverClient::ReportLoadFailed(IReportList *listView, const QString &why) {
+bool TFormDriverClient::ReportLoadFailed(IReportList *, const QString &why) {
   FReportError = why;
   FError = why;
-  // Whatever fails, the list must not keep rows of a report that is gone.
-  ClearList(listView);
+  // The report on screen stays with its list: a failed load replaces nothing.
   return false;
 }
 
@@ -190,14 +181,12 @@ bool TFormDriverClient::UpdateReport(IReportList *listView, TDevice *device, TRe
   return guardedWith(
       false, this, FLogs,
       [&] {
-        FReport.Clear();
-        FErrors.Clear();
         TDeviceSystem *found = nullptr;
         TDriverClient *driver = ReportSource(listView, device, system, found);
         if (!driver)
           return false;
         // Read aside on the server's thread; shown only when whole.
-        TReport fresh = FReport;
+        TReport fresh;
         if (!driver->Serve(QStringLiteral("Загрузка отчета…"), [&] {
               return driver->GetReport(device, reportType, found, up, down, &fresh, false);
             })) {
@@ -205,6 +194,7 @@ bool TFormDriverClient::UpdateReport(IReportList *listView, TDevice *device, TRe
           return failed(why.isEmpty() ? QStringLiteral("Отчет не получен") : why);
         }
         FReport = std::move(fresh);
+        FErrors.Clear();
         if (!listView)
           return true;
         return FillReportList(listView, &FReport);
@@ -253,7 +243,7 @@ bool TFormDriverClient::FillReportList(IReportList *listView, TReport *report) {
   std::vector<QString> names(columns);
   for (size_t i = 0; i < columns; ++i) {
     shown[i] = report->Columns[i].Show;
-    names[i] = report->Columns[i].Name;
+    names[i] = OperatorColumnName(device, report->Columns[i].Name);
   }
   if (const TPulseChannel *channel = device->SelectedPulseChannel) {
     const QString date = QStringLiteral("Дата");
@@ -264,7 +254,8 @@ bool TFormDriverClient::FillReportList(IReportList *listView, TReport *report) {
           continue;
         shown[i] = !name.isEmpty() && report->Columns[i].Name == name;
         if (shown[i]) {
-          names[i] = QStringLiteral("Показания");
+          // The grid holds the channel's consumption, not its readings.
+          names[i] = QStringLiteral("Расход");
           any = true;
         }
       }
@@ -311,9 +302,6 @@ bool TFormDriverClient::UpdateReportErrors(IReportList *listView, TDevice *devic
   return guardedWith(
       false, this, FLogs,
       [&] {
-        FErrors.Clear();
-        // Stops the red rows and tells printing that abnormal situations show.
-        FReport._Type = rtErrors;
         TDeviceSystem *found = nullptr;
         TDriverClient *driver = ReportSource(listView, device, system, found);
         if (!driver)
@@ -325,6 +313,8 @@ bool TFormDriverClient::UpdateReportErrors(IReportList *listView, TDevice *devic
           return failed(why.isEmpty() ? QStringLiteral("Список нештатных ситуаций не получен") : why);
         }
         FErrors = std::move(fresh);
+        // Stops the red rows and tells printing that abnormal situations show.
+        FReport._Type = rtErrors;
         if (!listView)
           return !FErrors.Items.empty();
         return FillErrorsList(listView, &FErrors);
@@ -391,7 +381,8 @@ bool TFormDriverClient::UpdateReportColumns(IPopupMenu *popupMenu, const QPoint 
       return false;
     popupMenu->Clear();
     for (size_t i = 1; i < FReport.Columns.size(); ++i)
-      popupMenu->AddCheckItem(FReport.Columns[i].Name, FReport.Columns[i].Name, FReport.Columns[i].Show);
+      popupMenu->AddCheckItem(FReport.Columns[i].Name, OperatorColumnName(FReport.Device, FReport.Columns[i].Name),
+                              FReport.Columns[i].Show);
     popupMenu->AddSeparator();
     popupMenu->AddItem(kReset, QStringLiteral("По умолчанию"));
     popupMenu->SetOnClick([this](const QString &name, bool checked) { ReportColumnClick(name, checked); });

@@ -1,10 +1,14 @@
 #include "core/FormatSettings.h"
+#include "core/Decimal.h"
 
 #include "core/Object.h"
 #include "core/PlainDateTime.h"
 
 #include <QRegularExpression>
+#include <cctype>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 const TFormatSettings &FormatSettings() {
   static const TFormatSettings settings;
@@ -154,6 +158,40 @@ QString FloatToStr(double value) {
     return QStringLiteral("0");
   // Shortest text that reads back to the same value, always with '.'.
   return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString PlainDecimal(double value) {
+  if (!std::isfinite(value) || value == 0)
+    return QStringLiteral("0");
+  // The fewest significant digits that read back; 15 at most, which every
+  // double keeps whatever binary noise it carries.
+  char buf[64];
+  std::to_chars_result res{};
+  for (int digits = 1; digits <= 15; ++digits) {
+    res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, digits - 1);
+    double back = 0;
+    std::from_chars(buf, res.ptr, back);
+    if (back == value)
+      break;
+  }
+  const std::string text(buf, res.ptr);
+  const size_t e = text.find('e');
+  std::string mantissa;
+  for (size_t i = 0; i < e; ++i)
+    if (std::isdigit(static_cast<unsigned char>(text[i])))
+      mantissa += text[i];
+  while (mantissa.size() > 1 && mantissa.back() == '0')
+    mantissa.pop_back();
+  const int point = std::stoi(text.substr(e + 1)) + 1; // digits before the decimal point
+  std::string out = text[0] == '-' ? "-" : "";
+  if (point <= 0) {
+    out += "0." + std::string(static_cast<size_t>(-point), '0') + mantissa;
+  } else if (point >= static_cast<int>(mantissa.size())) {
+    out += mantissa + std::string(static_cast<size_t>(point) - mantissa.size(), '0');
+  } else {
+    out += mantissa.substr(0, static_cast<size_t>(point)) + '.' + mantissa.substr(static_cast<size_t>(point));
+  }
+  return QString::fromLatin1(out.c_str());
 }
 
 bool TryStrToFloat(const QString &text, double &value) {

@@ -1,5 +1,8 @@
 #include "core/Models.h"
 
+#include <QHash>
+#include <QList>
+
 #include <array>
 
 using namespace Qt::Literals::StringLiterals;
@@ -38,7 +41,8 @@ std::vector<TModel> MakeModels() {
        .ChooserLabel = kSource, .Captions = kKind},
       {.Code = 9, .Name = u"Взлет ТСРВ-034"_s, .Family = u"Vzljot"_s, .Group = heat, .PrintGroup = 5,
        .ChooserLabel = kHeatSystem},
-      {.Code = 10, .Name = u"Взлет ТСРВ-026"_s, .Family = u"Vzljot"_s, .Group = heat, .ChooserLabel = kHeatSystem},
+      {.Code = 10, .Name = u"Взлет ТСРВ-026"_s, .Family = u"Vzljot"_s, .Group = heat, .ChooserLabel = kHeatSystem,
+       .Decoded = false},
       {.Code = 11, .Name = u"Энергомера CE-301"_s, .Family = u"Ce301"_s, .Group = electric, .PrintGroup = 9,
        .ChooserLabel = kSource, .MissingMarker = kMissingMarkerElectric},
       {.Code = 12, .Name = u"Аксион СР-01.16"_s, .Family = u"Axion"_s, .Group = pulse, .PrintGroup = 10,
@@ -57,7 +61,7 @@ std::vector<TModel> MakeModels() {
       {.Code = 18, .Name = u"СПТ943"_s, .Family = u"Logika"_s, .Group = heat, .ChooserLabel = kSource,
        .Captions = kKind},
       // A name and nothing else: no decoder, no chooser, no print group.
-      {.Code = 21, .Name = u"ВКТ-9"_s, .Family = u"Teplocom"_s, .Group = heat},
+      {.Code = 21, .Name = u"ВКТ-9"_s, .Family = u"Teplocom"_s, .Group = heat, .Decoded = false},
       {.Code = 22, .Name = u"Взлет ТСРВ-042"_s, .Family = u"Vzljot"_s, .Group = heat, .PrintGroup = 5,
        .ChooserLabel = kHeatSystem, .Captions = {scNameKind, scNameKind, scName}},
       {.Code = 23, .Name = u"Пульсар 10"_s, .Family = u"Pulsar"_s, .Group = pulse, .PrintGroup = 10,
@@ -211,3 +215,41 @@ const std::vector<TParamRow> &ParamRows(int code) {
 }
 
 bool ParamsEditable(int code) { return IsAswega(code); }
+
+QString OperatorColumnName(const QString &name) {
+  // The field names some heat calculators send instead of a caption; a
+  // trailing number is the sensor's or the input's.
+  static const QHash<QString, QString> names = {
+      {u"StateWord"_s, u"Слово состояния"_s},      {u"WorkTimeOT"_s, u"Наработка ОТ"_s},
+      {u"WorkTimeGV"_s, u"Наработка ГВ"_s},        {u"WorkStatusTS"_s, u"Состояние ТС"_s},
+      {u"SensorFailureFlags"_s, u"Отказы датчиков"_s}, {u"HSFlags"_s, u"Флаги НС"_s},
+      {u"ControlData"_s, u"Контроль"_s},           {u"TotalOperatingTime"_s, u"Наработка"_s},
+      {u"CompleteDownTime"_s, u"Время простоя"_s},
+  };
+  static const QList<std::pair<QString, QString>> numbered = {
+      {u"PowerFlagPR"_s, u"Питание ПР"_s},
+      {u"MeanT"_s, u"Tср.взв."_s},
+  };
+  const auto it = names.constFind(name);
+  if (it != names.cend())
+    return *it;
+  for (const auto &[prefix, russian] : numbered) {
+    if (!name.startsWith(prefix) || name.size() == prefix.size())
+      continue;
+    const QString number = name.mid(prefix.size());
+    bool digits = true;
+    for (QChar c : number)
+      digits = digits && c.isDigit();
+    if (digits)
+      return russian + number;
+  }
+  return name;
+}
+
+QString OperatorColumnName(const TDevice *device, const QString &name) {
+  if (device)
+    for (const TPulseChannel &channel : device->PulseChannels)
+      if (!channel.Name.trimmed().isEmpty() && channel.ChannelName == name)
+        return channel.Name.trimmed();
+  return OperatorColumnName(name);
+}

@@ -58,6 +58,9 @@ struct TModel {
   QString LastDataWord = QStringLiteral("Часовой"); // archive word of the latest readings
   TLastDataPeriod LastDataPeriod = ldpToday;
   bool SystemsCommand = false; // the single-meter systems request is served
+  // The workstation turns the model's report answers into figures; false for
+  // a model it only lists (its reports would show nothing but markers).
+  bool Decoded = true;
 
   TSystemCaption Caption(TSystemCaptionContext context) const { return Captions[context]; }
 };
@@ -65,6 +68,12 @@ struct TModel {
 // The row of a code. Code 0 (no model) has a row of its own; codes without a
 // model share a row named "Неизвестно".
 const TModel &ModelOf(int code);
+// The operator's name of a report column of the code's meters: the server's
+// Latin field names become Russian, other names stay as they are.
+QString OperatorColumnName(const QString &name);
+// As above for a column of `device`'s report: a pulse input's column is
+// headed by the name the operator gave the channel, where there is one.
+QString OperatorColumnName(const TDevice *device, const QString &name);
 // The rows of the models, code 0 left out, in code order.
 const std::vector<TModel> &Models();
 // A system's name as `context` shows it for meters of the code.

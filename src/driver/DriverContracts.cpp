@@ -3,6 +3,7 @@
 // with a point; dates as the short date.
 #include "driver/DriverClient.h"
 
+#include "core/Decimal.h"
 #include "core/FormatSettings.h"
 #include "proto/Commands.h"
 #include "proto/ParseClient.h"
@@ -120,7 +121,7 @@ bool TDriverClient::SetContractData(const TContractData *contract) {
     b.WriteText(QString::number(contract->TempScheduleRID));
     for (double limit : {contract->TempDeflex, contract->FlowPmin, contract->FlowPmax, contract->Tmin, contract->Tmax,
                          contract->TDeflexDay, contract->TDeflexNight})
-      b.WriteText(FloatToStr(limit));
+      b.WriteText(PlainDecimal(limit));
     b.WriteText(QString::number(contract->HWTypeRID));
     b.WriteInteger(static_cast<qint32>(contract->Q.size()));
     for (const TContractQItem &q : contract->Q) {

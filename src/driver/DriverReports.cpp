@@ -8,6 +8,7 @@
 #include "proto/Commands.h"
 #include "proto/ParseClient.h"
 #include "supported/Supported.h"
+#include "supported/Coverage.h"
 
 namespace {
 const QString kNoArguments = QStringLiteral("Не заданы параметры отчета");
@@ -150,6 +151,11 @@ bool TDriverClient::GetReport(TDevice *device, TReportType reportType, TDeviceSy
     return false;
   if ((reportType == rtAny || (reportType == rtHour && manyHoursDay)) && EndBeforeStart(from, to)) {
     FError = kEndBeforeStart;
+    return false;
+  }
+  // Said before anything is asked: the answer could not be shown anyway.
+  if (const QString refusal = supported::NotDecodedText(device->_Type); !refusal.isEmpty()) {
+    FError = refusal;
     return false;
   }
   TDecoder decoder;
@@ -309,7 +315,10 @@ bool TDriverClient::GetReportTemperature(TReport *report) {
     Add(packet, DateToStr(report->Up));
     Add(packet, DateToStr(report->Down));
     if (!Request(packet, ctRead, cmdReportTemperature)) {
-      FTemperatureRefused = packet.Command.SubCommand == scRefused;
+      // Only the server's own refusal means "no contract": the exchange
+      // says so in its text, while the request packet says nothing once the
+      // exchange broke.
+      FTemperatureRefused = FError == QStringLiteral("Сервер не принял данные");
       return false;
     }
     return decoder.Model->ReportReadTemperature(&packet, report) || ReaderFailed(*decoder.Model);

@@ -88,7 +88,9 @@ bool TGridPrint::AddReport(const TReport &report, TSheet &sheet) {
         sheet.SetText(kUnitRow, c, column.Value);
         for (size_t k = 0; k < rows.size(); ++k)
           sheet.SetText(kFirstDataRow + int(k), c, isDate ? label(k) : Cell(rows[k], j - 1));
-        if (report.Source.empty()) {
+        if (!PrintsFirstAndLast()) {
+          // No source for the readings: the block stays empty.
+        } else if (report.Source.empty()) {
           // Nothing received: say so instead of reading past the rows.
           sheet.SetText(kFirstRow, c, isDate ? NoDataText() : QStringLiteral("---"));
           sheet.SetText(kLastRow, c, isDate ? NoDataText() : QStringLiteral("---"));

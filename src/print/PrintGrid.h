@@ -33,6 +33,9 @@ protected:
   virtual QString RowDate(double days) const;
   // Whether row 15 gets the latest readings.
   virtual bool PrintsLatest() const { return true; }
+  // Whether rows 13 and 14 get the first and last rows received: they are
+  // the meter's readings only where the archive holds registers.
+  virtual bool PrintsFirstAndLast() const { return true; }
   // Aswega and Логика: the period in L2 and L3 as "01.MM.yyyy" and
   // "<days>.MM.yyyy" for a daily report, the short dates for a free period.
   void WritePeriod(const TReport &report, TSheet &sheet);

@@ -17,4 +17,8 @@ public:
 protected:
   QString RowDate(double days) const override;
   bool PrintsLatest() const override { return false; }
+  // The archive holds each day's own figures, not the registers, and the
+  // meter's readings are not fetched: no day is printed as the period's
+  // start and end readings.
+  bool PrintsFirstAndLast() const override { return false; }
 };

@@ -1,6 +1,17 @@
 #include "supported/Logika.h"
 
+#include <cmath>
+
 namespace supported {
+
+namespace {
+// The missing marker itself (any text that is no number is a state code).
+bool IsMarker(const QString &text) {
+  bool number = false;
+  const double v = text.trimmed().toDouble(&number);
+  return number && std::trunc(v) == static_cast<double>(kMissingMarker);
+}
+} // namespace
 
 bool TLogika::GetSystems(TPacketClient *packet, TDeviceSystems *systems) { return ReadTypedSystems(packet, systems); }
 
@@ -37,10 +48,10 @@ bool TLogika::ReportConversion(TReport *report) {
       const int cells = static_cast<int>(qMin(row.Strings.size(), out.Strings.size()));
       for (int j = 0; j < cells; ++j) {
         const size_t column = static_cast<size_t>(j) + 1;
-        // The meter's code of its state is shown as it came, marker included;
-        // figures keep the server's own digits.
-        if ((column < report->Columns.size() && report->Columns[column].Name == QLatin1String("HC")) ||
-            !IsMissing(row, j))
+        // The meter's code of its state is shown as it came, all but the
+        // missing marker; figures keep the server's own digits.
+        const bool state = column < report->Columns.size() && report->Columns[column].Name == QLatin1String("HC");
+        if (state ? !IsMarker(row.Strings[j]) : !IsMissing(row, j))
           out.Strings[j] = row.Strings[j];
       }
     }

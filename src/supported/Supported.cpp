@@ -1,7 +1,9 @@
 #include "supported/Supported.h"
+#include "supported/Coverage.h"
 
 #include "core/FormatSettings.h"
 #include "core/Guarded.h"
+#include "core/Models.h"
 #include "proto/Commands.h"
 #include "proto/Proto.h"
 
@@ -320,8 +322,11 @@ bool TDevice::ReportPrepare(TReport *report) {
     break;
   }
   case rtMonthly:
+    // The month before the year is asked only as the base of the first
+    // differences; it is no row of the year's report.
     for (const TReportItem &row : src)
-      times.push_back(row.DateTime);
+      if (DateOf(row.DateTime) >= DateOf(report->Up))
+        times.push_back(row.DateTime);
     break;
   case rtAny: {
     double up = DateOf(report->Up), down = DateOf(report->Down);
@@ -659,6 +664,17 @@ std::vector<quint8> RegisteredDecoders() {
   for (const auto &entry : Registry())
     codes.push_back(entry.first);
   return codes;
+}
+
+QString NotDecodedText(quint8 code) {
+  const TModel &model = ModelOf(code);
+  if (FindDecoder(code) && model.Decoded && model.Code == code)
+    return {};
+  if (model.Code != code || code == 0)
+    return QStringLiteral("Эта версия программы не расшифровывает отчеты приборов с кодом типа %1.").arg(code);
+  return QStringLiteral("Эта версия программы не расшифровывает отчеты приборов \"%1\" (код типа %2).")
+      .arg(model.Name)
+      .arg(code);
 }
 
 bool CreateDecoder(quint8 code, std::unique_ptr<TDevice> &decoder, QString &prefix, TLogs *logs, TClient *client) {

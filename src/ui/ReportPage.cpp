@@ -5,6 +5,7 @@
 #include "core/FormatSettings.h"
 #include "print/Print.h"
 #include "proto/Transport.h"
+#include "supported/Coverage.h"
 #include "ui/Boundary.h"
 #include "ui/BusyGuard.h"
 #include "ui/ImageButton.h"
@@ -33,6 +34,7 @@ namespace {
 const QString kSystemsCaption = QStringLiteral("Выбор:");
 const QString kNoData = QStringLiteral(
     "За выбранный период на сервере отсутствуют данные!\r\nПожалуйста, попробуйте указать другой временной диапазон.");
+const QString kPrintHint = QStringLiteral("Печать отчета");
 } // namespace
 
 TReportPage::TReportPage(QWidget *parent, TFormDriverClient *formDriver, TBusyState *busy, QWidget *workingPanel)
@@ -84,7 +86,7 @@ TReportPage::TReportPage(QWidget *parent, TFormDriverClient *formDriver, TBusySt
                                 QStringLiteral("Загрузить нештатные ситуации с сервера"));
   IBShowErrors->hide();
   IBShowErrors->setEnabled(false);
-  IBExport = NewImageButton(this, "IBExport", QStringLiteral("export"), QStringLiteral("Печать отчета"));
+  IBExport = NewImageButton(this, "IBExport", QStringLiteral("export"), kPrintHint);
   IBExportAdd = NewImageButton(this, "IBExportAdd", QStringLiteral("export-add"));
   second->addWidget(IBShowReport);
   second->addWidget(IBShowErrors);
@@ -186,6 +188,10 @@ bool TReportPage::ShowSystems(TDevice *device) {
   // Set on every selection: a meter without a caption of its own must not
   // keep the previous meter's.
   LSystems->setText(ok && !caption.isEmpty() ? caption : kSystemsCaption);
+  FPrintRefusal = device ? supported::NotDecodedText(device->_Type) : QString();
+  if (!FPrintRefusal.isEmpty())
+    FPrintRefusal = QStringLiteral("Печать невозможна. ") + FPrintRefusal;
+  ApplyPrintState();
   return ok;
 }
 
@@ -225,11 +231,20 @@ void TReportPage::ChBErrorsClick() {
     IBShowReport->show();
     IBShowReport->setEnabled(true);
     chbErrorsEx->setEnabled(false);
-    IBExport->setEnabled(true);
     IBExport->show();
-    IBExportAdd->setEnabled(true);
     IBExportAdd->show();
+    ApplyPrintState();
   }
+}
+
+void TReportPage::ApplyPrintState() {
+  const bool month = ChBErrors->isChecked() && chbErrorsEx->isChecked();
+  const bool can = !month && FPrintRefusal.isEmpty();
+  IBExport->setEnabled(can);
+  IBExportAdd->setEnabled(can);
+  // A disabled button still shows its tooltip: the operator sees why.
+  IBExport->setToolTip(FPrintRefusal.isEmpty() ? kPrintHint : FPrintRefusal);
+  IBExportAdd->setToolTip(FPrintRefusal);
 }
 
 void TReportPage::chbErrorsExClick() {
@@ -237,10 +252,9 @@ void TReportPage::chbErrorsExClick() {
   const bool month = chbErrorsEx->isChecked();
   SetReportTypeIndex(month ? rtDaily : rtHour);
   ReportOptionsChanged(RGTypeReports);
-  IBExport->setEnabled(!month);
   IBExport->setVisible(!month);
-  IBExportAdd->setEnabled(!month);
   IBExportAdd->setVisible(!month);
+  ApplyPrintState();
 }
 
 void TReportPage::IBShowReportClick() {
@@ -258,32 +272,40 @@ bool TReportPage::LoadReport() {
   if (FBusy->Busy())
     return false;
   TBusyGuard busy(*FBusy, {FWorkingPanel.data()});
-  FChangeReportOptions = false;
-  ClearReportList();
+  TDevice *device = FSelectedDevice ? FSelectedDevice() : nullptr;
+  // A model whose reports this version does not decode is told before
+  // anything is asked, whatever its system list holds.
+  if (device && !ChBErrors->isChecked()) {
+    const QString refusal = supported::NotDecodedText(device->_Type);
+    if (!refusal.isEmpty()) {
+      MessageBox(QMessageBox::Warning, refusal);
+      return false;
+    }
+  }
   const QString system = cbbSystems->currentText();
   if (const auto refusal = CheckReportSystem(system, cbbSystems->currentIndex(), LSystems->text())) {
     MessageBox(refusal->Warning ? QMessageBox::Warning : QMessageBox::Critical, refusal->Text);
     return false;
   }
-  TDevice *device = FSelectedDevice ? FSelectedDevice() : nullptr;
   const auto type = static_cast<TReportType>(std::max(ReportTypeIndex(), 0));
   const double up = DateTimeToDays(DTPUp->dateTime());
   const double down = DateTimeToDays(DTPDown->dateTime());
+  // A failed load leaves the list as it was, and with it whether the options
+  // still match what it shows.
+  const bool changedBefore = FChangeReportOptions;
+  FChangeReportOptions = false;
   const bool ok = ChBErrors->isChecked()
                      ? FFormDriver->UpdateReportErrors(LVReports, device, type, system, up, down)
                      : FFormDriver->UpdateReport(LVReports, device, type, system, up, down);
-  if (!ok) {
-    // An empty abnormal-situation list keeps its one explaining row.
-    const bool explained = ChBErrors->isChecked() && LVReports->ItemCount() > 0;
-    if (!explained)
-      ClearReportList();
-    // The driver's reason; none when the server simply had no data.
-    const QString reason = FFormDriver->ReportError();
-    if (reason == TransportText::Cancelled())
-      MessageBox(QMessageBox::Warning, reason); // the operator's own choice, not missing data
-    else
-      MessageBox(QMessageBox::Critical, kNoData + (reason.isEmpty() || explained ? QString()
-                                                                                 : QStringLiteral("\r\n\r\n") + reason));
+  const QString reason = ok ? QString() : FFormDriver->ReportError();
+  if (!reason.isEmpty()) {
+    FChangeReportOptions = changedBefore;
+    // The operator's own cancel is no fault; anything else is, with its own reason.
+    MessageBox(reason == TransportText::Cancelled() ? QMessageBox::Warning : QMessageBox::Critical, reason);
+  } else if (!ok || (!ChBErrors->isChecked() && FFormDriver->Report().Source.empty())) {
+    // Loaded, and nothing in it: information, not an error (an empty
+    // abnormal-situation list says so in its one row as well).
+    MessageBox(QMessageBox::Information, kNoData);
   }
   return ok;
 }
@@ -312,6 +334,10 @@ void TReportPage::IBExportClick(QObject *sender) {
   }
   if (FBusy->Busy()) {
     FBusy->RunWhenIdle(QStringLiteral("print"), [this, sender] { IBExportClick(sender); });
+    return;
+  }
+  if (!FPrintRefusal.isEmpty()) {
+    MessageBox(QMessageBox::Warning, FPrintRefusal);
     return;
   }
   TBusyGuard busy(*FBusy, {FWorkingPanel.data()});

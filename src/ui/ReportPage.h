@@ -85,6 +85,9 @@ protected:
 private:
   bool LoadReport();
   void MessageBox(QMessageBox::Icon icon, const QString &text);
+  // The print buttons: off for the month's abnormal situations and for a
+  // meter whose reports cannot be printed (the tooltip says why).
+  void ApplyPrintState();
 
   TFormDriverClient *FFormDriver = nullptr;
   TBusyState *FBusy;
@@ -93,6 +96,7 @@ private:
   TSelectedDevice FSelectedDevice;
   bool FChangeReportOptions = false;
   int FOldRGIndex = 1;
+  QString FPrintRefusal; // why the selected meter's reports cannot be printed
 
   QLabel *LSystems = nullptr;
   QComboBox *cbbSystems = nullptr;

@@ -78,13 +78,12 @@ TEST_F(CounterReportView, MercuryMonthsUnderTheChosenTariff) {
       << m->data(m->index(0, 0)).toString().toStdString();
   EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("A+(кВт*ч)"));
   const auto rows = Rows();
-  ASSERT_EQ(rows.size(), 13u) << "the base month, then the year";
-  EXPECT_EQ(rows[0].first, QStringLiteral("12.2023"));
-  EXPECT_TRUE(rows[0].second) << "the base row has no consumption";
-  for (size_t i = 1; i < rows.size(); ++i)
+  ASSERT_EQ(rows.size(), 12u) << "the year's months; the base month before it is no row";
+  EXPECT_EQ(rows[0].first, QStringLiteral("01.2024"));
+  for (size_t i = 0; i < rows.size(); ++i)
     EXPECT_FALSE(rows[i].second) << rows[i].first.toStdString();
   double kwh = 0;
-  ASSERT_TRUE(TryStrToFloat(m->data(m->index(1, 1, m->index(0, 0))).toString(), kwh));
+  ASSERT_TRUE(TryStrToFloat(m->data(m->index(0, 1, m->index(0, 0))).toString(), kwh));
   EXPECT_GT(kwh, 100) << "a month of a building in kWh";
   EXPECT_LT(kwh, 100000);
 }
@@ -97,7 +96,7 @@ TEST_F(CounterReportView, APulseChannelShowsItsOwnReadings) {
                                       EncodeDateTime(2024, 3, 5)))
       << controller.ReportError().toStdString();
   Shot(QStringLiteral("pulsar-channel"));
-  ASSERT_EQ(list.ColumnCount(), 2) << "the time and the channel's readings";
-  EXPECT_TRUE(list.model()->headerData(1, Qt::Horizontal).toString().startsWith(QStringLiteral("Показания(")));
+  ASSERT_EQ(list.ColumnCount(), 2) << "the time and the channel's consumption";
+  EXPECT_TRUE(list.model()->headerData(1, Qt::Horizontal).toString().startsWith(QStringLiteral("Расход(")));
   EXPECT_EQ(Rows().size(), 24u);
 }

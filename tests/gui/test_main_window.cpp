@@ -92,7 +92,8 @@ struct TBox {
   QString text;
 };
 
-bool IsVzljot(const TDevice &d) { return d._Type == 9 || d._Type == 10 || d._Type == 17 || d._Type == 22; }
+// The Взлет models whose reports the workstation decodes (not the ТСРВ-026).
+bool IsVzljot(const TDevice &d) { return d._Type == 9 || d._Type == 17 || d._Type == 22; }
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -661,21 +662,94 @@ TEST_F(MainWindowSession, MessageListShowsTheEventPicturesAndRefitsWhenResized) 
   EXPECT_GT(list->columnWidth(0), widest);
 }
 
-TEST_F(MainWindowTest, ReportLoadFailureClearsTheListAndSaysWhy) {
+TEST_F(MainWindowTest, ReportLoadSaysItsOwnReasonAndKeepsTheReport) {
+  TDemoServer server({QStringLiteral("--terminals"), QStringLiteral("40")});
+  ASSERT_NO_FATAL_FAILURE(OpenAtAMeter(server));
+  const QString noData = QStringLiteral("За выбранный период на сервере отсутствуют данные!");
+  auto *up = Find<QDateTimeEdit>(window.get(), "DTPUp");
+  auto *down = Find<QDateTimeEdit>(window.get(), "DTPDown");
+  const QDate today = QDate::currentDate();
+  window->SetReportTypeIndex(rtDaily);
+  window->RGTypeReportsClick();
+  up->setDateTime(QDateTime(today.addMonths(-1), QTime(0, 0)));
+  ASSERT_TRUE(Show()) << BoxTexts().toStdString();
+  ASSERT_TRUE(boxes.isEmpty()) << BoxTexts().toStdString();
+  const int rows = window->ReportList()->ItemCount();
+  ASSERT_GT(rows, 27);
+
+  // End before start: that reason alone, and the month stays on screen.
+  window->SetReportTypeIndex(rtAny);
+  window->RGTypeReportsClick();
+  up->setDateTime(QDateTime(today.addDays(-1), QTime(0, 0)));
+  down->setDateTime(QDateTime(today.addDays(-3), QTime(0, 0)));
+  EXPECT_FALSE(Show());
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Дата окончания периода раньше даты начала"));
+  EXPECT_EQ(window->ReportList()->ItemCount(), rows);
+  EXPECT_TRUE(window->ChangeReportOptions()) << "the list no longer matches the options";
+
+  // A day after today: loaded, empty, and told as information.
+  boxes.clear();
+  window->SetReportTypeIndex(rtHour);
+  window->RGTypeReportsClick();
+  up->setDateTime(QDateTime(today.addDays(2), QTime(0, 0)));
+  EXPECT_TRUE(Show());
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
+  EXPECT_TRUE(boxes[0].text.startsWith(noData));
+
+  // A day without abnormal situations is information as well.
+  boxes.clear();
+  QTest::mouseClick(Find<QCheckBox>(window.get(), "ChBErrors"), Qt::LeftButton);
+  up->setDateTime(QDateTime(today.addDays(2), QTime(0, 0)));
+  QSignalSpy loaded(window.get(), &TfrmMain::ReportLoaded);
+  QTest::mouseClick(Find<TImageButton>(window.get(), "IBShowErrors"), Qt::LeftButton);
+  ASSERT_EQ(loaded.count(), 1);
+  ASSERT_EQ(boxes.size(), 1) << BoxTexts().toStdString();
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
+  EXPECT_EQ(window->ReportList()->ItemCount(), 1) << "the list says so in one row";
+}
+
+TEST_F(MainWindowTest, RefusedLoadSaysTheServersReason) {
   TDemoServer server({QStringLiteral("--terminals"), QStringLiteral("40"), QStringLiteral("--refuse"),
                       QStringLiteral("1302")});
   ASSERT_NO_FATAL_FAILURE(OpenAtAMeter(server));
   EXPECT_FALSE(Show());
-  EXPECT_EQ(window->ReportList()->ItemCount(), 0);
-  EXPECT_EQ(window->ReportList()->ColumnCount(), 0);
   ASSERT_EQ(boxes.size(), 1);
-  EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("За выбранный период на сервере отсутствуют данные!")));
-  EXPECT_GT(boxes[0].text.size(), QStringLiteral("За выбранный период на сервере отсутствуют данные!\r\n"
-                                                 "Пожалуйста, попробуйте указать другой временной диапазон.")
-                                      .size())
-      << "the driver's reason follows";
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+  EXPECT_FALSE(boxes[0].text.contains(QStringLiteral("отсутствуют данные"))) << boxes[0].text.toStdString();
+  EXPECT_FALSE(boxes[0].text.isEmpty());
   EXPECT_TRUE(Find<QWidget>(window.get(), "PRight")->isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  // A model this version does not decode: said before the server is asked
+  // (which would refuse), and its print button is off with the reason.
+  for (quint8 code : {10, 21}) {
+    SCOPED_TRACE(int(code));
+    const TDevice *meter = nullptr;
+    for (const TTerminal &t : *window->UI()->Terminals())
+      for (const TDevice &d : t.Devices)
+        if (d._Type == code && !meter)
+          meter = &d;
+    ASSERT_NE(meter, nullptr);
+    ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
+    auto *print = Find<TImageButton>(window.get(), "IBExport");
+    EXPECT_FALSE(print->isEnabled());
+    EXPECT_TRUE(print->toolTip().contains(QStringLiteral("не расшифровывает"))) << print->toolTip().toStdString();
+    boxes.clear();
+    window->SetReportTypeIndex(rtDaily);
+    window->RGTypeReportsClick();
+    EXPECT_FALSE(Show());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Эта версия программы не расшифровывает отчеты приборов")))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(meter->TypeToStr())) << boxes[0].text.toStdString();
+  }
+  // A decoded meter again: printing is offered.
+  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(FirstVzljot()));
+  EXPECT_TRUE(Find<TImageButton>(window.get(), "IBExport")->isEnabled());
 }
 
 TEST_F(MainWindowTest, WatchdogShowsTheLossAndTheLoginWindow) {

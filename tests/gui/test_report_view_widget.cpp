@@ -330,26 +330,29 @@ TEST_F(ReportViewDemo, DailyReportOfAVzljotMeterInTheList) {
     EXPECT_GE(list.columnWidth(c), list.header()->sectionSizeHint(c)) << c;
 }
 
-TEST_F(ReportViewDemo, HoursWithoutDataAreRedAndAbnormalSituationsGroupPerDay) {
+TEST_F(ReportViewDemo, DaysWithoutDataAreRedAndAbnormalSituationsGroupPerDay) {
   TSession s(server->Address());
   ASSERT_NO_FATAL_FAILURE(s.Load());
-  TDevice *silent = s.Meter(10); // this model's hours come without data
-  ASSERT_NE(silent, nullptr);
+  // This month's days from today on have not ended: the server has no row
+  // for them yet.
+  TDevice *d = s.Meter(9);
+  ASSERT_NE(d, nullptr);
   TReportList list;
   list.SetRedRule([&](int item) { return s.controller.IsReportItemRed(item); });
-  const double day = EncodeDateTime(2024, 3, 5);
-  ASSERT_TRUE(s.controller.UpdateReport(&list, silent, rtHour, silent->Systems.Items[0].Name, day, day))
+  const QDate today = QDate::currentDate();
+  const double day = DateToDays(today);
+  ASSERT_TRUE(s.controller.UpdateReport(&list, d, rtDaily, d->Systems.Items[0].Name, day, day))
       << s.controller.ReportError().toStdString();
   const QAbstractItemModel *m = list.model();
   const QModelIndex group = m->index(0, 0);
-  ASSERT_EQ(m->rowCount(group), 24);
-  EXPECT_EQ(Cell(m, 0, 0, group), QStringLiteral("01:00:00"));
-  EXPECT_EQ(Cell(m, 23, 0, group), QStringLiteral("24:00:00"));
-  EXPECT_TRUE(Red(m, 0, group));
-  EXPECT_TRUE(Red(m, 23, group));
+  ASSERT_EQ(m->rowCount(group), today.daysInMonth());
+  EXPECT_EQ(Cell(m, today.day() - 1, 0, group), DateToStr(day));
+  EXPECT_TRUE(Red(m, today.day() - 1, group));
+  EXPECT_TRUE(Red(m, today.daysInMonth() - 1, group));
+  if (today.day() > 1) {
+    EXPECT_FALSE(Red(m, today.day() - 2, group)) << "yesterday has ended";
+  }
 
-  TDevice *d = s.Meter(9);
-  ASSERT_NE(d, nullptr);
   ASSERT_TRUE(s.controller.UpdateReportErrors(&list, d, rtDaily, d->Systems.Items[0].Name,
                                               EncodeDateTime(2024, 3, 1), 0))
       << s.controller.ReportError().toStdString();
@@ -362,7 +365,7 @@ TEST_F(ReportViewDemo, HoursWithoutDataAreRedAndAbnormalSituationsGroupPerDay) {
   EXPECT_FALSE(Red(m, 0, m->index(0, 0))) << "abnormal situations are never red";
 }
 
-TEST_F(ReportViewDemo, RefusedLoadEmptiesTheListAndKeepsTheReason) {
+TEST_F(ReportViewDemo, RefusedLoadKeepsTheListAndTheReason) {
   TDemoServer refusing({"--terminals", "40", "--refuse", "1302"});
   ASSERT_TRUE(refusing.Ok()) << refusing.Error().toStdString();
   TSession good(server->Address()), bad(refusing.Address());
@@ -378,10 +381,10 @@ TEST_F(ReportViewDemo, RefusedLoadEmptiesTheListAndKeepsTheReason) {
 
   TDevice *same = bad.Meter(22);
   ASSERT_NE(same, nullptr);
+  const int rows = list.ItemCount(), columns = list.ColumnCount();
   EXPECT_FALSE(bad.controller.UpdateReport(&list, same, rtHour, same->Systems.Items[0].Name, day, day));
-  EXPECT_EQ(list.ItemCount(), 0);
-  EXPECT_EQ(list.ColumnCount(), 0);
-  EXPECT_EQ(list.model()->rowCount(), 0);
+  EXPECT_EQ(list.ItemCount(), rows);
+  EXPECT_EQ(list.ColumnCount(), columns);
   EXPECT_FALSE(bad.controller.ReportError().isEmpty());
-  EXPECT_EQ(bad.controller.Report().Items.size(), 0u);
+  EXPECT_EQ(bad.controller.Report().Items.size(), 0u) << "nothing was loaded into it";
 }

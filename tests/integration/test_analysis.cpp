@@ -120,6 +120,32 @@ TEST_F(TAnalysis, CliPrintsTheAnalysisAndRefusesWithoutContract) {
   EXPECT_TRUE(out.contains("YYYY-MM-DD HH:MM")) << out.toStdString();
 }
 
+// The connection closes at the temperature request: the connection is
+// named, never the missing contract, which only the server's refusal means.
+TEST(AnalysisBroken, ABrokenConnectionIsNoMissingContract) {
+  TDemoServer closing({"--terminals", "40", "--close", "1306"});
+  ASSERT_TRUE(closing.Ok()) << closing.Error().toStdString();
+  TDriverSession s(closing.Address());
+  ASSERT_TRUE(s.Connect()) << s.driver.LastError().toStdString();
+  TTerminals terminals;
+  ASSERT_TRUE(s.driver.GetTerminalsList(&terminals));
+  const double to = std::floor(NowDays() * 24) / 24 - 1.0 / 24, from = to - 5.0 / 24;
+  int tried = 0;
+  for (TTerminal &t : terminals)
+    for (TDevice &d : t.Devices) {
+      if (d.Systems.Items.empty() || d.Group != dvgHeatMeter || tried >= 3 || (d._Type != 9 && d._Type != 1))
+        continue;
+      ++tried;
+      const TCliRun run = RunCli({"analysis", "--device", QString::number(d.RID), "--system", d.Systems.Items.front().Name,
+                                  "--from", Minute(from), "--to", Minute(to)},
+                                 TCliOptions().Port(closing.Port()).TimeoutMs(30000));
+      EXPECT_EQ(run.Code, 1);
+      EXPECT_TRUE(run.ErrText().contains(QStringLiteral("Соединение с сервером прервано"))) << run.ErrText().toStdString();
+      EXPECT_FALSE(run.ErrText().contains(QStringLiteral("Договор на обслуживание"))) << run.ErrText().toStdString();
+    }
+  EXPECT_GT(tried, 0);
+}
+
 TEST_F(TAnalysis, CliDrawsTheChartIntoAPictureWithoutADisplay) {
   double from = 0, to = 0;
   Period(from, to);

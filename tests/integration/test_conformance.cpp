@@ -6,6 +6,7 @@
 #include "core/FormatSettings.h"
 #include "core/Types.h"
 #include "supported/Supported.h"
+#include "supported/Coverage.h"
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
 
@@ -94,7 +95,8 @@ TEST_F(Conformance, EveryDecodedModelGivesWellFormedHoursAndDays) {
 
   int models = 0;
   for (const TModelInfo &model : TFamilyRegistry::Instance().Models()) {
-    if (!supported::FindDecoder(model.Code))
+    // Models only listed (not decoded) refuse their reports; see the report tests.
+    if (!supported::FindDecoder(model.Code) || !supported::NotDecodedText(model.Code).isEmpty())
       continue;
     ++models;
     SCOPED_TRACE(QStringLiteral("%1 (%2)").arg(model.Name).arg(model.Code).toStdString());

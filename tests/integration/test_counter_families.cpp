@@ -83,8 +83,8 @@ TEST_F(CounterFamilies, CliReportErrorsAndParamsOfEveryModel) {
       for (const QJsonValue &c : cells) {
         double x = 0;
         const QString text = c.toString();
-        // CE-301 shows raw register differences, the others kWh or m3.
-        EXPECT_TRUE(text == QLatin1String("---") || (TryStrToFloat(text, x) && x >= 0 && (m.code == 11 || x < 1000)))
+        // kWh or m3 an hour, CE-301 included.
+        EXPECT_TRUE(text == QLatin1String("---") || (TryStrToFloat(text, x) && x >= 0 && x < 1000))
             << item.value("DateTime").toString().toStdString() << ": \"" << text.toStdString() << "\"";
       }
     }
@@ -165,6 +165,43 @@ TEST_F(CounterFamilies, RegistersMarkersAndDropsThroughTheDriver) {
       EXPECT_GT(empties, 0) << "an empty cell";
     }
   }
+}
+
+// The daily energy of a CE-301 is of the order of a Меркурий's on the same
+// network (both kWh), not 2000 times more; its latest reading stays the raw
+// register, which the decoder divides.
+TEST_F(CounterFamilies, Ce301DailyEnergyIsKwhLikeMercury) {
+  const auto dailyMean = [&](TDevice *d) {
+    TReport r;
+    EXPECT_TRUE(s->driver.GetReport(d, rtDaily, &d->Systems.Items[0], EncodeDateTime(2024, 3, 1), EncodeDateTime(2024, 3, 1), &r))
+        << s->driver.LastError().toStdString();
+    double sum = 0;
+    int days = 0;
+    for (const TReportItem &row : r.Items) {
+      double v = 0;
+      if (row.Strings.isEmpty() || !TryStrToFloat(row.Strings[0], v))
+        continue;
+      sum += v;
+      ++days;
+    }
+    EXPECT_GE(days, 25);
+    return days ? sum / days : 0.0;
+  };
+  TDevice *ce301 = Meters(11).front(), *mercury = Meters(5).front();
+  const double ce = dailyMean(ce301), merc = dailyMean(mercury);
+  EXPECT_GT(ce, 10);
+  EXPECT_LT(ce, 500) << "kWh a day for a building, not 1/2000 kWh";
+  EXPECT_GT(ce, merc / 10);
+  EXPECT_LT(ce, merc * 10);
+
+  TReport last;
+  last.Device = ce301;
+  last.System = &ce301->Systems.Items[0];
+  ASSERT_TRUE(s->driver.GetLastReportData(&last)) << s->driver.LastError().toStdString();
+  double v = 0;
+  ASSERT_TRUE(TryStrToFloat(last.LastData.Strings[0], v)) << last.LastData.Strings[0].toStdString();
+  EXPECT_GT(v, 1000);
+  EXPECT_LT(v, 1e7) << "the raw register divided once";
 }
 
 TEST_F(CounterFamilies, LatestReadings) {

@@ -252,6 +252,13 @@ TEST_F(GridFamilies, CliPrintsTheAswegaAndLogikaTemplates) {
     if (c.code == 14) {
       EXPECT_TRUE(text.contains(QStringLiteral("94/2"))) << "the type from the parameters";
     }
+    if (c.code == 7 || c.code == 8) {
+      // No day's figures under the period's readings: that block stays empty.
+      const qsizetype at = text.indexOf(QStringLiteral("Показания на начало и конец периода"));
+      ASSERT_GE(at, 0) << label;
+      const QString block = text.mid(at).section(QStringLiteral("Ответственный"), 0, 0);
+      EXPECT_FALSE(block.contains(QRegularExpression(QStringLiteral("\\d\\.\\d")))) << label << block.toStdString();
+    }
   }
   // The СПТ943 has no template: refused with the reason.
   const TCliRun r = Cli(MeterArgs(First(18), QStringLiteral("print"), QStringLiteral("day")) +

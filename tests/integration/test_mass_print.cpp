@@ -11,6 +11,7 @@
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
 #include "support/PrintSupport.h"
+#include "supported/Coverage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,8 +57,11 @@ public:
     Server.reset();
   }
 
-  // Whether the meter's daily report of November 2026 has any data.
+  // Whether the meter's daily report of November 2026 has any data (none
+  // for a model whose reports are not decoded).
   bool HasData(TDevice *device) {
+    if (!supported::NotDecodedText(device->_Type).isEmpty())
+      return false;
     TReport report;
     if (!Session->driver.GetReport(device, rtDaily, &device->Systems.Items.front(), Up(), Up(), &report)) {
       ADD_FAILURE() << device->RID << " " << Session->driver.LastError().toStdString();
@@ -160,7 +164,10 @@ TEST(MassPrint, TenMetersOfTwoModelsToPdfsAndAMeterWithoutDataListedAsFailed) {
       expected << name;
     } else {
       EXPECT_EQ(r.State, TMassPrintState::Failed);
-      EXPECT_EQ(r.Text(), QStringLiteral("Нет данных за период."));
+      // No data, or (the ТСРВ-026) no decoding: either is said as such.
+      EXPECT_TRUE(r.Text() == QStringLiteral("Нет данных за период.") ||
+                  r.Text().contains(QStringLiteral("Эта версия программы не расшифровывает отчеты")))
+          << r.Text().toStdString();
     }
   }
   expected.sort();

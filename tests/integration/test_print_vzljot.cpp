@@ -320,16 +320,13 @@ TEST_F(PrintVzljot, RefusalsOfTheEntry) {
   TDevice *d = W().Find(9);
   Load(d);
   QString error;
-  // A ТСРВ-026 has no layout template: the print fails after the checks.
+  // A ТСРВ-026 is not decoded: its report is refused before printing.
   TDevice *d10 = W().Find(10);
   ASSERT_NE(d10, nullptr);
-  ASSERT_TRUE(W().Driver.GetReport(d10, rtDaily, &d10->Systems.Items[0], EncodeDateTime(2024, 2, 10), 0,
-                                   &FController.Report()));
-  FOutput.Path = FOut.File(QStringLiteral("026.pdf"));
-  EXPECT_FALSE(FController.PrintReport(W().Templates, false, true, error));
-  EXPECT_TRUE(error.startsWith(QString::fromUtf8("Внутренняя ошибка: возникла ошибка при печати."))) << error.toStdString();
-  EXPECT_FALSE(QFileInfo::exists(FOutput.Path));
-  // An hourly report has no template either.
+  EXPECT_FALSE(W().Driver.GetReport(d10, rtDaily, &d10->Systems.Items[0], EncodeDateTime(2024, 2, 10), 0,
+                                    &FController.Report()));
+  EXPECT_TRUE(W().Driver.LastError().contains(QStringLiteral("не расшифровывает"))) << W().Driver.LastError().toStdString();
+  // An hourly report has no template.
   ASSERT_TRUE(W().Driver.GetReport(d, rtHour, &d->Systems.Items[0], EncodeDateTime(2024, 2, 10), 0,
                                    &FController.Report()));
   EXPECT_FALSE(FController.PrintReport(W().Templates, false, true, error));

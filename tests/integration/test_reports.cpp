@@ -13,7 +13,9 @@
 #include "support/DriverSession.h"
 #include "support/Peers.h"
 #include "support/TestSupport.h"
+#include "supported/Coverage.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -330,7 +332,7 @@ int Column(const TReport &r, const QString &name) {
 } // namespace
 
 TEST_F(TDemo, EveryVzljotModelDecodesADayOfHours) {
-  for (quint8 code : {9, 10, 17, 22}) {
+  for (quint8 code : {9, 17, 22}) {
     TDevice *d = Find(code);
     ASSERT_NE(d, nullptr) << int(code);
     TDeviceSystem *sys = &d->Systems.Items.back();
@@ -344,9 +346,7 @@ TEST_F(TDemo, EveryVzljotModelDecodesADayOfHours) {
     int filled = 0;
     for (const TReportItem &i : r.Items)
       filled += i.Status == rdsNormal;
-    EXPECT_EQ(filled, code == 10 ? 0 : 24) << int(code);
-    if (code == 10)
-      continue;
+    EXPECT_EQ(filled, 24) << int(code);
     // Consumption is never negative; temperatures are in their range.
     QString counter = code == 9 ? QStringLiteral("W") : code == 17 ? QStringLiteral("Wтс")
                                                                     : (sys->Name.endsWith(u'2') ? QStringLiteral("Q3") : QStringLiteral("Q1"));
@@ -366,6 +366,139 @@ TEST_F(TDemo, EveryVzljotModelDecodesADayOfHours) {
       }
     }
   }
+}
+
+// The ТСРВ-026 and the ВКТ-9 are listed but not decoded: their reports are
+// refused with that reason before anything is asked (this server would close
+// the connection on a report request), in the driver and in orvent-cli.
+TEST(ReportsNotDecoded, RefusedBeforeTheServerIsAsked) {
+  TDemoServer closing({"--terminals", "60", "--close", "1302"});
+  ASSERT_TRUE(closing.Ok()) << closing.Error().toStdString();
+  TSession s(closing.Address());
+  ASSERT_TRUE(s.Connect()) << s.driver.LastError().toStdString();
+  TTerminals terminals;
+  ASSERT_TRUE(s.driver.GetTerminalsList(&terminals));
+  TTempDir dir;
+  for (quint8 code : {10, 21}) {
+    SCOPED_TRACE(int(code));
+    TDevice *d = nullptr;
+    for (TTerminal &t : terminals)
+      for (TDevice &m : t.Devices)
+        if (m._Type == code && !d)
+          d = &m;
+    ASSERT_NE(d, nullptr);
+    TDeviceSystem system;
+    system.Name = d->Systems.Items.empty() ? QStringLiteral("W1") : d->Systems.Items[0].Name;
+    TReport r;
+    EXPECT_FALSE(s.driver.GetReport(d, rtDaily, &system, EncodeDateTime(2024, 3, 1), 0, &r));
+    EXPECT_TRUE(s.driver.LastError().startsWith(QStringLiteral("Эта версия программы не расшифровывает отчеты приборов")))
+        << s.driver.LastError().toStdString();
+    EXPECT_TRUE(s.driver.LastError().contains(d->TypeToStr()));
+    TTerminals again;
+    EXPECT_TRUE(s.driver.GetTerminalsList(&again)) << "the connection was not touched";
+
+    const QStringList meter = {"--device", QString::number(d->RID), "--type", "day", "--from", "2024-03-01"};
+    const TCliRun report = RunCli(QStringList{"report"} + meter, TCliOptions().Port(closing.Port()).TimeoutMs(30000));
+    EXPECT_EQ(report.Code, 1);
+    EXPECT_TRUE(report.ErrText().contains(QStringLiteral("не расшифровывает"))) << report.ErrText().toStdString();
+    const QString pdf = dir.File(QStringLiteral("%1.pdf").arg(code));
+    const TCliRun print = RunCli(QStringList{"print"} + meter + QStringList{"--pdf", pdf},
+                                 TCliOptions().Port(closing.Port()).WorkDir(dir.Path()).TimeoutMs(30000));
+    EXPECT_EQ(print.Code, 1);
+    EXPECT_TRUE(print.ErrText().contains(QStringLiteral("не расшифровывает"))) << print.ErrText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+  }
+}
+
+// Nothing comes from after the server's clock: hourly rows up to now, a day's
+// or a month's row once it has passed, and every day's operating time within
+// its 24 hours.
+TEST_F(TDemo, NoDataFromTheFuture) {
+  const double now = NowDays();
+  TDevice *d9 = Find(9);
+  ASSERT_NE(d9, nullptr);
+  TDeviceSystem *sys = &d9->Systems.Items[0];
+  TReport hours;
+  ASSERT_TRUE(s->driver.GetReport(d9, rtHour, sys, DateOf(now), 0, &hours)) << s->driver.LastError().toStdString();
+  for (const TReportItem &row : hours.Source)
+    EXPECT_LE(row.DateTime, now + 1e-9) << DateTimeToStr(row.DateTime).toStdString();
+  TReport days;
+  ASSERT_TRUE(s->driver.GetReport(d9, rtDaily, sys, now, 0, &days)) << s->driver.LastError().toStdString();
+  for (const TReportItem &row : days.Source)
+    EXPECT_LT(DateOf(row.DateTime), DateOf(now)) << "today has not ended: " << DateToStr(row.DateTime).toStdString();
+  TReport months;
+  ASSERT_TRUE(s->driver.GetReport(d9, rtMonthly, sys, now, now, &months)) << s->driver.LastError().toStdString();
+  const QDate today = DaysToDate(now);
+  for (const TReportItem &row : months.Source)
+    EXPECT_LT(DateOf(row.DateTime), DateToDays(QDate(today.year(), today.month(), 1)))
+        << DateToStr(row.DateTime).toStdString();
+  ASSERT_FALSE(months.Items.empty());
+  EXPECT_EQ(DaysToDate(months.Items.front().DateTime), QDate(today.year(), 1, 1)) << "the year's first month leads";
+
+  // The ТСРВ-024's readings over this month are stamped by the day they end:
+  // the newest is yesterday's, never today's end, which has not come.
+  TDevice *d17 = Find(17);
+  ASSERT_NE(d17, nullptr);
+  TReport month;
+  ASSERT_TRUE(s->driver.GetReport(d17, rtDaily, &d17->Systems.Items[0], now, 0, &month))
+      << s->driver.LastError().toStdString();
+  ASSERT_TRUE(s->driver.GetLastReportData(&month)) << s->driver.LastError().toStdString();
+  EXPECT_LT(DateOf(month.LastData.DateTime), DateOf(now)) << DateTimeToStr(month.LastData.DateTime).toStdString();
+  EXPECT_TRUE(SameSecond(month.FirstData.DateTime, std::min(month.Up - 1, DateOf(now) - 1)));
+
+  // A day's hours of operation, for the meters that show each day's own
+  // (Aswega, ТСРВ-034 and -042; others show the register's total).
+  int checked = 0;
+  for (TTerminal &t : terminals)
+    for (TDevice &d : t.Devices) {
+      if (d.Systems.Items.empty() || !QList<int>{6, 14, 15, 16, 9, 22}.contains(d._Type))
+        continue;
+      TReport r;
+      if (!s->driver.GetReport(&d, rtAny, &d.Systems.Items[0], EncodeDateTime(2024, 5, 1), EncodeDateTime(2024, 5, 31), &r))
+        continue;
+      for (size_t j = 1; j < r.Columns.size(); ++j) {
+        // Operating time (the ТСРВ-034's HC1, HC2 are shown as totals).
+        if (r.Columns[j].Value != QStringLiteral("ч") || r.Columns[j].Name.startsWith(QLatin1String("HC")))
+          continue;
+        ++checked;
+        for (const TReportItem &row : r.Items) {
+          double v = 0;
+          if (TryStrToFloat(row.Strings.value(int(j) - 1), v)) {
+            EXPECT_LE(v, 24.0001) << d.TypeToStr().toStdString() << " " << r.Columns[j].Name.toStdString() << " "
+                                  << DateToStr(row.DateTime).toStdString();
+          }
+        }
+      }
+    }
+  EXPECT_GT(checked, 3);
+}
+
+// An offline terminal's meters have nothing after it was last heard.
+TEST(DemoOffline, NothingAfterTheTerminalWasLastHeard) {
+  TDemoServer server({"--terminals", "60"});
+  ASSERT_TRUE(server.Ok()) << server.Error().toStdString();
+  TSession s(server.Address());
+  ASSERT_TRUE(s.Connect()) << s.driver.LastError().toStdString();
+  TTerminals terminals;
+  ASSERT_TRUE(s.driver.GetTerminalsList(&terminals));
+  ASSERT_TRUE(s.driver.GetTerminalsPing(&terminals));
+  int checked = 0;
+  for (TTerminal &t : terminals) {
+    if (t.Status)
+      continue;
+    for (TDevice &d : t.Devices) {
+      if (d.Systems.Items.empty() || !supported::NotDecodedText(d._Type).isEmpty() || checked >= 3)
+        continue;
+      TReport r;
+      const double now = NowDays();
+      ASSERT_TRUE(s.driver.GetReport(&d, rtHour, &d.Systems.Items[0], now - 14, now, &r, true))
+          << s.driver.LastError().toStdString();
+      for (const TReportItem &row : r.Source)
+        EXPECT_LE(row.DateTime, t.Ping.DateTime + 1e-6) << DateTimeToStr(row.DateTime).toStdString();
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0) << "the network has offline terminals with meters";
 }
 
 TEST_F(TDemo, DaysSituationsParamsAndBoundsThroughTheServer) {

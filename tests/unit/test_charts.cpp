@@ -237,9 +237,29 @@ public:
     return TemperatureOk;
   }
   bool TemperatureRefused() const override { return Refused; }
-  QString LastError() const override { return QStringLiteral("Нет связи с сервером"); }
+  QString LastError() const override { return Error; }
+  QString Error = QStringLiteral("Нет связи с сервером");
 };
 } // namespace
+
+TEST(Charts, PlainChartTitleFollowsTheReportTypeAndHeadersAreTheOperators) {
+  TReport r = HourlyReport({"70", "71"});
+  r.Columns[2] = {QStringLiteral("MeanT1"), QStringLiteral("°C"), true};
+  const struct {
+    TReportType type;
+    const char *title;
+  } cases[] = {{rtHour, "Часовые отчетные данные"},
+               {rtDaily, "Суточные отчетные данные"},
+               {rtAny, "Суточные отчетные данные"},
+               {rtMonthly, "Месячные отчетные данные"}};
+  for (const auto &c : cases) {
+    r._Type = c.type;
+    const TChartSpec s = PlainChart(r, QStringLiteral("ТСД 1"));
+    EXPECT_EQ(s.Title, QString::fromUtf8(c.title)) << int(c.type);
+    ASSERT_EQ(s.Series.size(), 2u);
+    EXPECT_EQ(s.Series[1].Title, QStringLiteral("Tср.взв.1(°C)"));
+  }
+}
 
 TEST(Charts, UpdateChartErrorsForTheOperator) {
   TFakeCommands f;
@@ -262,6 +282,14 @@ TEST(Charts, UpdateChartErrorsForTheOperator) {
   EXPECT_FALSE(a.UpdateChart(nullptr, ctAnalysisTemperature, &device, rtHour, stCH, nullptr, 0, 1, error));
   EXPECT_TRUE(error.contains(QStringLiteral("Нет связи с сервером")));
   EXPECT_FALSE(error.contains(QStringLiteral("договора на обслуживание")));
+  // An exchange that broke off names the connection.
+  for (const char *broken : {"Ошибка при полученние данных", "Ошибка при отправке данных"}) {
+    f.Error = QString::fromUtf8(broken);
+    EXPECT_FALSE(a.UpdateChart(nullptr, ctAnalysisTemperature, &device, rtHour, stCH, nullptr, 0, 1, error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Соединение с сервером прервано"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(f.Error));
+    EXPECT_FALSE(error.contains(QStringLiteral("Договор на обслуживание")));
+  }
   // The plain chart needs no contract.
   EXPECT_TRUE(a.UpdateChart(nullptr, ctAll, &device, rtHour, stCH, nullptr, 0, 1, error));
 

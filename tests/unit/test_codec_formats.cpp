@@ -1,9 +1,12 @@
+#include "core/Decimal.h"
 #include "core/FormatSettings.h"
 #include "core/PlainDateTime.h"
 #include "core/Stream.h"
 #include "core/TextCodec.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 TEST(Codec, AllBytesRoundTrip) {
   QByteArray all;
@@ -123,4 +126,28 @@ TEST(Stream, FieldsAndShortReads) {
   negative.WriteInteger(-1);
   negative.Seek(0);
   EXPECT_THROW(negative.ReadText(), EReadError);
+}
+
+// Texts that travel to the server: the shortest decimal that reads back, at
+// most 15 significant digits, a point, never an exponent.
+TEST(Formats, PlainDecimalIsShortNoExponentFifteenDigitsAtMost) {
+  const struct {
+    double value;
+    const char *text;
+  } cases[] = {
+      {0.1 + 0.2, "0.3"},         {1e-4, "0.0001"},       {0.3, "0.3"},
+      {-2.5, "-2.5"},             {1500, "1500"},         {1e20, "100000000000000000000"},
+      {0, "0"},                   {-0.0, "0"},            {123456.789, "123456.789"},
+      {1.0 / 3, "0.333333333333333"}, {2.0 / 3, "0.666666666666667"}, {-1.25e-7, "-0.000000125"},
+      {70, "70"},                 {5.05, "5.05"},
+  };
+  for (const auto &c : cases) {
+    const QString text = PlainDecimal(c.value);
+    EXPECT_EQ(text.toStdString(), c.text) << c.value;
+    double back = 0;
+    ASSERT_TRUE(TryStrToFloat(text, back)) << c.text;
+    EXPECT_NEAR(back, c.value, std::abs(c.value) * 1e-14) << c.text;
+  }
+  EXPECT_EQ(PlainDecimal(std::nan("")), QStringLiteral("0"));
+  EXPECT_EQ(PlainDecimal(HUGE_VAL), QStringLiteral("0"));
 }

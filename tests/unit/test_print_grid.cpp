@@ -251,8 +251,9 @@ TEST(GridLayouts, KeyedGridRowsReadingsAndLatest) {
 }
 
 TEST(GridLayouts, LogikaDatesHourTwentyFourNoDataAndTooManyRows) {
-  // Логика: short years with the midnight, no latest readings; a heat
-  // meter's marker is no reading, an electricity marker is a number to it.
+  // Логика: short years with the midnight, no latest readings, and its
+  // archive's first and last days are no readings of the period: that block
+  // stays empty.
   TMeter m(7);
   TReport r = m.Report(rtDaily, {QStringLiteral("Дата"), QStringLiteral("Q")}, 2);
   r.Source.back().Strings = {QStringLiteral("2147483647")};
@@ -263,9 +264,10 @@ TEST(GridLayouts, LogikaDatesHourTwentyFourNoDataAndTooManyRows) {
   TLogikaPrint logika;
   ASSERT_TRUE(logika.AddReport(r, book.datas));
   EXPECT_EQ(book.Get(18, 1), QStringLiteral("01.02.24       00:00"));
-  EXPECT_EQ(book.Get(14, 2), QStringLiteral("---"));
-  EXPECT_EQ(book.Get(13, 2), QStringLiteral("4294967295"));
-  EXPECT_EQ(book.Get(15, 2), QString());
+  EXPECT_EQ(book.Get(19, 2), QStringLiteral("Q:2")) << "the grid as the report holds it";
+  for (int row : {13, 14, 15})
+    for (int column : {1, 2})
+      EXPECT_EQ(book.Get(row, column), QString()) << row << ", " << column;
 
   // After a row at 23:00 the next is labelled hour 24 of the day before; no
   // "Дата" column: column 0 is the date.

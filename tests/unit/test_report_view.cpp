@@ -340,6 +340,32 @@ TEST_F(ReportViewList, HeaderAndRowCaptionsByReportType) {
   EXPECT_TRUE(list.items.empty() && list.columns.isEmpty() && list.groups.empty());
 }
 
+// The headers are the operator's: channels by the names given them, the
+// meters' Latin field names in Russian; the report keeps the server's names.
+TEST_F(ReportViewList, HeadersShowTheOperatorsNames) {
+  device->PulseChannels.resize(2);
+  device->PulseChannels[0].ChannelName = QStringLiteral("Канал 1");
+  device->PulseChannels[0].Name = QStringLiteral("ГВС обратка");
+  device->PulseChannels[1].ChannelName = QStringLiteral("Канал 2"); // not named
+  TReport &r = Hours();
+  const QStringList received = {"Канал 1", "Канал 2", "MeanT3", "PowerFlagPR1", "WorkTimeOT", "StateWord",
+                                "HSFlags", "ControlData", "WorkStatusTS", "MeanTx", "n"};
+  const QStringList shown = {"ГВС обратка(м3)", "Канал 2(м3)", "Tср.взв.3(°C)", "Питание ПР1", "Наработка ОТ(ч)",
+                             "Слово состояния", "Флаги НС", "Контроль", "Состояние ТС", "MeanTx", "n(ч)"};
+  r.Columns = {Column(QStringLiteral("Дата"))};
+  for (const QString &name : received) {
+    const QString unit = name.startsWith(u'К') ? QStringLiteral("м3")
+                         : name.startsWith(QLatin1String("MeanT3")) ? QStringLiteral("°C")
+                         : name == QLatin1String("WorkTimeOT") || name == QLatin1String("n") ? QStringLiteral("ч")
+                                                                                              : QString();
+    r.Columns.push_back(Column(name, unit));
+  }
+  ASSERT_TRUE(controller.FillReportList(&list, &r));
+  EXPECT_EQ(list.columns, QStringList{QStringLiteral("Дата")} + shown);
+  for (int j = 0; j < received.size(); ++j)
+    EXPECT_EQ(r.Columns[size_t(j) + 1].Name, received[j]);
+}
+
 TEST_F(ReportViewList, PulseChannelShowsTheDateAndItsReading) {
   TPulseChannel channel;
   channel.ChannelName = QStringLiteral("Канал 1");
@@ -361,7 +387,7 @@ TEST_F(ReportViewList, PulseChannelShowsTheDateAndItsReading) {
                  Column(k.channelColumn, QStringLiteral("м3")), Column(QStringLiteral("Канал 2"), QStringLiteral("м3"))};
     r.Items = {Row(EncodeDateTime(2024, 3, 5, 1), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})};
     ASSERT_TRUE(controller.FillReportList(&list, &r)) << k.name;
-    EXPECT_EQ(list.columns, (QStringList{QStringLiteral("Дата"), QStringLiteral("Показания(м3)")})) << k.name;
+    EXPECT_EQ(list.columns, (QStringList{QStringLiteral("Дата"), QStringLiteral("Расход(м3)")})) << k.name;
     ASSERT_EQ(list.items.size(), 1u);
     EXPECT_EQ(list.items[0].sub, QStringList{QStringLiteral("b")}) << k.name;
     // The report keeps its own names and choice: they are what the server stores.
@@ -401,14 +427,14 @@ TEST_F(ReportViewList, ErrorListGroupsPerDayAndStopsRedRows) {
   EXPECT_EQ(list.items[2].caption, QStringLiteral("04:30:00"));
   EXPECT_EQ(list.items[2].sub, (QStringList{QStringLiteral("12"), QStringLiteral("Нет питания")}));
 
-  // Asking for abnormal situations stops the colouring of the report's rows,
-  // whether or not the list came.
+  // Abnormal situations that did not come leave the report on screen with
+  // its red rows.
   ASSERT_TRUE(controller.IsReportItemRed(4));
   TDriverClient offline;
   controller.SetDriver(&offline);
   EXPECT_FALSE(controller.UpdateReportErrors(&list, device, rtDaily, QStringLiteral("W1"), e.Up, e.Up));
-  for (int i = 0; i < 24; ++i)
-    EXPECT_FALSE(controller.IsReportItemRed(i)) << i;
+  EXPECT_FALSE(controller.ReportError().isEmpty());
+  EXPECT_TRUE(controller.IsReportItemRed(4));
 }
 
 TEST_F(ReportViewList, EmptyErrorListSaysSoInOneRow) {
@@ -488,7 +514,7 @@ TEST_F(ReportViewList, UntickingAColumnHidesItAtOnce) {
 
 // ---------------------------------------------------------------- failed loads
 
-TEST_F(ReportViewList, FailedLoadEmptiesTheListAndSaysWhy) {
+TEST_F(ReportViewList, FailedLoadKeepsTheReportOnScreenAndSaysWhy) {
   TDriverClient offline; // no connection: every command fails
   controller.SetDriver(&offline);
   struct {
@@ -506,12 +532,15 @@ TEST_F(ReportViewList, FailedLoadEmptiesTheListAndSaysWhy) {
     TReport &r = Hours();
     ASSERT_TRUE(controller.FillReportList(&list, &r));
     ASSERT_TRUE(controller.IsReportItemRed(4));
+    const size_t rows = list.items.size();
+    const QStringList columns = list.columns;
     EXPECT_FALSE(controller.UpdateReport(&list, k.device, rtHour, k.system, r.Up, r.Up)) << k.name;
-    EXPECT_TRUE(list.items.empty() && list.columns.isEmpty() && list.groups.empty()) << k.name;
-    EXPECT_FALSE(list.groupView);
+    EXPECT_EQ(list.items.size(), rows) << k.name;
+    EXPECT_EQ(list.columns, columns) << k.name;
+    EXPECT_TRUE(list.groupView);
     EXPECT_FALSE(controller.ReportError().isEmpty()) << k.name;
     EXPECT_TRUE(controller.ReportError().contains(k.why)) << k.name << ": " << controller.ReportError().toStdString();
-    EXPECT_FALSE(controller.IsReportItemRed(4)) << k.name;
-    EXPECT_EQ(controller.Report().Device, nullptr);
+    EXPECT_TRUE(controller.IsReportItemRed(4)) << k.name;
+    EXPECT_EQ(controller.Report().Device, device) << "the report shown stays the controller's";
   }
 }

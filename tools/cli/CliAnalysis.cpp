@@ -65,7 +65,7 @@ bool Analysis(TCliContext &c) {
   QSize size(1200, 700);
   if (!CliPictureSize(c, size))
     return false;
-  if (!FindMeter(c, terminals, device, system))
+  if (!FindMeter(c, terminals, device, system, true))
     return false;
   const TSystemType systemType = c.args.contains(QStringLiteral("--hot-water")) ? stHW : stCH;
   const bool plain = c.args.contains(QStringLiteral("--plain"));

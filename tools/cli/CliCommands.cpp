@@ -5,6 +5,7 @@
 #include "core/OptionsClient.h"
 #include "driver/DriverClient.h"
 #include "print/Print.h"
+#include "supported/Coverage.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -181,7 +182,7 @@ bool Ping(TCliContext &c) {
 
 // ------------------------------------------------------------ reports
 
-bool FindMeter(TCliContext &c, TTerminals &terminals, TDevice *&device, TDeviceSystem *&system) {
+bool FindMeter(TCliContext &c, TTerminals &terminals, TDevice *&device, TDeviceSystem *&system, bool reports) {
   bool ok = false;
   qint32 rid = CliOption(c.args, QStringLiteral("--device")).toInt(&ok);
   if (!ok) {
@@ -198,6 +199,11 @@ bool FindMeter(TCliContext &c, TTerminals &terminals, TDevice *&device, TDeviceS
   if (!device) {
     c.error = QStringLiteral("Прибор %1 не найден").arg(rid);
     return false;
+  }
+  if (reports) {
+    c.error = supported::NotDecodedText(device->_Type);
+    if (!c.error.isEmpty())
+      return false;
   }
   QString name = CliOption(c.args, QStringLiteral("--system"));
   system = nullptr;
@@ -272,7 +278,7 @@ bool Report(TCliContext &c) {
   TTerminals terminals;
   TDevice *device = nullptr;
   TDeviceSystem *system = nullptr;
-  if (!FindMeter(c, terminals, device, system))
+  if (!FindMeter(c, terminals, device, system, true))
     return false;
   TReport report;
   if (!c.driver.GetReport(device, type, system, from, to, &report))
@@ -417,7 +423,7 @@ bool Print(TCliContext &c) {
   TTerminals terminals;
   TDevice *device = nullptr;
   TDeviceSystem *system = nullptr;
-  if (!FindMeter(c, terminals, device, system))
+  if (!FindMeter(c, terminals, device, system, true))
     return false;
   // The page shows the meter's address.
   TAddress root;

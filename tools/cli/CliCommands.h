@@ -64,7 +64,10 @@ void CollectLeaves(TAddress *node, QHash<qint32, TAddress *> &leaves);
 void LinkAddresses(TAddress &root, TTerminals &terminals);
 // The meter of --device RID and its system (--system NAME, else the first),
 // from the terminal list. The terminals must outlive the pointers.
-bool FindMeter(TCliContext &c, TTerminals &terminals, TDevice *&device, TDeviceSystem *&system);
+// `reports`: the meter's reports are asked for, so a model whose reports
+// this version does not decode is refused before its system is looked at.
+bool FindMeter(TCliContext &c, TTerminals &terminals, TDevice *&device, TDeviceSystem *&system,
+               bool reports = false);
 // --option YYYY-MM-DD as a day count; absent and not required leaves `days`.
 bool CliDate(TCliContext &c, const QString &option, bool required, double &days);
 // --type hour|day|month|any.
