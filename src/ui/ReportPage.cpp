@@ -233,14 +233,10 @@ void TReportPage::ChBErrorsClick() {
 }
 
 void TReportPage::chbErrorsExClick() {
-  // The month view of abnormal situations cannot be printed.
+  // The day's and the month's abnormal situations both print as their list.
   const bool month = chbErrorsEx->isChecked();
   SetReportTypeIndex(month ? rtDaily : rtHour);
   ReportOptionsChanged(RGTypeReports);
-  IBExport->setEnabled(!month);
-  IBExport->setVisible(!month);
-  IBExportAdd->setEnabled(!month);
-  IBExportAdd->setVisible(!month);
 }
 
 void TReportPage::IBShowReportClick() {
