@@ -665,6 +665,17 @@ bool TLibreOfficeEngine::SetColumnWidth(const QString &sheet, int column, double
   });
 }
 
+bool TLibreOfficeEngine::SetColumnPageBreak(const QString &sheet, int column) {
+  return Run(QStringLiteral("Разрыв страницы у столбца %1 листа \"%2\"").arg(column + 1).arg(sheet), [&] {
+    Reference<css::table::XColumnRowRange> range(FImpl->Sheet(sheet), UNO_QUERY_THROW);
+    Reference<css::container::XIndexAccess> columns(range->getColumns(), UNO_QUERY_THROW);
+    if (column < 0 || column >= columns->getCount())
+      throw TEngineError{QStringLiteral("нет столбца %1").arg(column + 1)};
+    Reference<css::beans::XPropertySet> p(columns->getByIndex(column), UNO_QUERY_THROW);
+    p->setPropertyValue(OUString("IsStartOfNewPage"), Any(true));
+  });
+}
+
 bool TLibreOfficeEngine::GetColumnWidth(const QString &sheet, int column, double &widthCm) {
   return Run({}, [&] {
     Reference<css::table::XColumnRowRange> range(FImpl->Sheet(sheet), UNO_QUERY_THROW);

@@ -41,6 +41,7 @@ public:
   bool ProtectWorkbook(const QString &password) override;
   bool SetPageSetup(const QString &sheet, const TPageSetup &setup) override;
   bool SetColumnWidth(const QString &sheet, int column, double widthCm) override;
+  bool SetColumnPageBreak(const QString &sheet, int column) override;
   bool ExportPdf(const QString &path) override;
   bool SaveSpreadsheet(const QString &path) override;
 

@@ -77,6 +77,11 @@ public:
     (void)sheet, (void)column, (void)widthCm;
     return true;
   }
+  // A page starts at the column when the sheet is printed.
+  virtual bool SetColumnPageBreak(const QString &sheet, int column) {
+    (void)sheet, (void)column;
+    return true;
+  }
   // Writes the visible sheets as PDF.
   virtual bool ExportPdf(const QString &path) = 0;
   // Writes the whole workbook as an editable spreadsheet in the format the

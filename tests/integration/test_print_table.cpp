@@ -92,8 +92,9 @@ QString XlsxText(const QString &path) {
   return RunCommand(QStringLiteral("unzip -p '%1' xl/sharedStrings.xml").arg(path));
 }
 
-// The smallest height of a word on the PDF's pages, in points.
-double SmallestWord(const QString &pdf) {
+// The smallest font on the PDF's pages, in points: poppler's word boxes of
+// Liberation Sans are 1.30 times the font size.
+double SmallestFont(const QString &pdf) {
   QProcess p;
   p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
   p.waitForFinished(30000);
@@ -102,7 +103,7 @@ double SmallestWord(const QString &pdf) {
   double smallest = 1e9;
   for (const auto &m : word.globalMatch(QString::fromUtf8(p.readAllStandardOutput())))
     smallest = std::min(smallest, m.captured(2).toDouble() - m.captured(1).toDouble());
-  return smallest;
+  return smallest / 1.30;
 }
 
 // "841.89 x 595.276": width over height of the first page.
@@ -189,7 +190,7 @@ TEST_F(PrintTable, EveryModelWithoutALayoutPrintsItsDailyReportToPdfAndXlsx) {
     EXPECT_TRUE(text.contains(QString::fromUtf8("с 01.02.2024 по 29.02.2024"))) << label;
     EXPECT_EQ(PdfPages(FOut.File(pdf)), 1) << label;
     // 9 pt on the page; nothing under 7 pt.
-    EXPECT_GE(SmallestWord(FOut.File(pdf)), 7.0) << label;
+    EXPECT_GE(SmallestFont(FOut.File(pdf)), 6.95) << label;
 
     error = Print(xlsx);
     ASSERT_TRUE(error.isEmpty()) << label << ": " << error.toStdString();
@@ -206,7 +207,7 @@ TEST_F(PrintTable, EveryModelWithoutALayoutPrintsItsDailyReportToPdfAndXlsx) {
 TEST_F(PrintTable, AMonthlyReportOfAFamilyWithTemplatesPrintsAsATable) {
   TDevice *d = W().Find(9);
   ASSERT_NE(d, nullptr);
-  ASSERT_TRUE(Load(d, rtMonthly, EncodeDateTime(2024, 6, 1))) << W().Session->driver.LastError().toStdString();
+  ASSERT_TRUE(Load(d, rtMonthly, EncodeDateTime(2024, 1, 1), EncodeDateTime(2024, 12, 1))) << W().Session->driver.LastError().toStdString();
   const TReport &r = FController.Report();
   ASSERT_FALSE(r.Items.empty());
   QString error = Print(QStringLiteral("month.pdf"));
@@ -215,7 +216,7 @@ TEST_F(PrintTable, AMonthlyReportOfAFamilyWithTemplatesPrintsAsATable) {
   ExpectTable(r, text, "monthly");
   EXPECT_TRUE(text.contains(QString::fromUtf8("Месячный отчет"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QString::fromUtf8("2024 год")));
-  EXPECT_GE(SmallestWord(FOut.File(QStringLiteral("month.pdf"))), 7.0);
+  EXPECT_GE(SmallestFont(FOut.File(QStringLiteral("month.pdf"))), 6.95);
 
   error = Print(QStringLiteral("month.xlsx"));
   ASSERT_TRUE(error.isEmpty()) << error.toStdString();
@@ -262,7 +263,7 @@ TEST_F(PrintTable, ALongListRepeatsItsHeaderOnEveryNumberedPage) {
   const int pages = PdfPages(pdf);
   ASSERT_GE(pages, 3);
   EXPECT_TRUE(Landscape(pdf));
-  EXPECT_GE(SmallestWord(pdf), 7.0);
+  EXPECT_GE(SmallestFont(pdf), 6.95);
   for (int page = 1; page <= pages; ++page) {
     const QString text =
         RunCommand(QStringLiteral("pdftotext -layout -f %1 -l %1 '%2' -").arg(page).arg(pdf));
