@@ -85,6 +85,8 @@ public:
     return true;
   }
   void ShowPreview(const QString &, const QString &, const TOptionsPrint &) override {}
+  bool AskYesNo(const QString &) override { return Yes; }
+  bool Yes = false;
 };
 
 // The texts of an .xlsx: its shared strings, where text cells live.
@@ -274,6 +276,51 @@ TEST_F(PrintTable, ALongListRepeatsItsHeaderOnEveryNumberedPage) {
   EXPECT_TRUE(all.contains(QString::fromUtf8("Нештатные ситуации")));
   EXPECT_TRUE(all.contains(QStringLiteral("20.02.2024 05:00:00")));
   EXPECT_FALSE(all.contains(QString::fromUtf8("Нештатная ситуация 10 ситуация"))) << "a header split mid-word";
+}
+
+// Every family's daily print: nothing under 7 pt on the paper, no dummy
+// text; the ВКТ-7's detailed section holds the abnormal days alone.
+TEST_F(PrintTable, EveryFamilysPrintIsReadableOnA4) {
+  for (quint8 code : RegisteredPrintLayouts()) {
+    TDevice *d = W().Find(code);
+    if (!d)
+      continue;
+    const std::string label = "model " + std::to_string(code);
+    ASSERT_TRUE(Load(d, rtDaily, EncodeDateTime(2024, 2, 10))) << label;
+    FOutput.Yes = code == 1; // the detailed abnormal situations
+    const QString name = QStringLiteral("family-%1.pdf").arg(code);
+    const QString error = Print(name);
+    FOutput.Yes = false;
+    ASSERT_TRUE(error.isEmpty()) << label << ": " << error.toStdString();
+    const QString pdf = FOut.File(name);
+    EXPECT_GE(SmallestFont(pdf), 6.95) << label;
+    const QString text = PdfText(pdf);
+    EXPECT_FALSE(text.contains(QStringLiteral("00000/0000"))) << label;
+    EXPECT_TRUE(text.contains(d->Serial)) << label;
+    if (code != 1)
+      continue;
+    const TReport &r = FController.Report();
+    int hc = -1;
+    for (size_t j = 1; j < r.Columns.size(); ++j)
+      if (r.Columns[j].Name == QStringLiteral("HC"))
+        hc = int(j) - 1;
+    ASSERT_GE(hc, 0);
+    QString detailed;
+    for (int page = 1; page <= PdfPages(pdf); ++page) {
+      const QString t = RunCommand(QStringLiteral("pdftotext -layout -f %1 -l %1 '%2' -").arg(page).arg(pdf));
+      if (t.contains(QString::fromUtf8("Подробное отображение НС")))
+        detailed += t;
+    }
+    ASSERT_FALSE(detailed.isEmpty());
+    int abnormal = 0;
+    for (const TReportItem &row : r.Items) {
+      const QString day = DaysToDate(row.DateTime).toString(QStringLiteral("dd/MM/yy"));
+      const bool ns = row.Strings.value(hc).toDouble() != 0 && row.Strings.value(hc) != QStringLiteral("---");
+      abnormal += ns;
+      EXPECT_EQ(detailed.contains(day), ns) << day.toStdString();
+    }
+    EXPECT_GT(abnormal, 0) << "the demo meter has an abnormal day in February 2024";
+  }
 }
 
 TEST_F(PrintTable, CliAndMassPrintingPrintATable) {
