@@ -320,20 +320,12 @@ TEST_F(PrintVzljot, RefusalsOfTheEntry) {
   TDevice *d = W().Find(9);
   Load(d);
   QString error;
-  // A ТСРВ-026 has no layout template: the print fails after the checks.
-  TDevice *d10 = W().Find(10);
-  ASSERT_NE(d10, nullptr);
-  ASSERT_TRUE(W().Driver.GetReport(d10, rtDaily, &d10->Systems.Items[0], EncodeDateTime(2024, 2, 10), 0,
-                                   &FController.Report()));
-  FOutput.Path = FOut.File(QStringLiteral("026.pdf"));
-  EXPECT_FALSE(FController.PrintReport(W().Templates, false, true, error));
-  EXPECT_TRUE(error.startsWith(QString::fromUtf8("Внутренняя ошибка: возникла ошибка при печати."))) << error.toStdString();
-  EXPECT_FALSE(QFileInfo::exists(FOutput.Path));
-  // An hourly report has no template either.
+  // An hourly report has no template of the family: it prints as a table.
   ASSERT_TRUE(W().Driver.GetReport(d, rtHour, &d->Systems.Items[0], EncodeDateTime(2024, 2, 10), 0,
                                    &FController.Report()));
-  EXPECT_FALSE(FController.PrintReport(W().Templates, false, true, error));
-  EXPECT_FALSE(error.isEmpty());
+  FOutput.Path = FOut.File(QStringLiteral("hour.pdf"));
+  EXPECT_TRUE(FController.PrintReport(W().Templates, false, true, error)) << error.toStdString();
+  EXPECT_TRUE(PdfText(FOutput.Path).contains(QString::fromUtf8("Часовой отчет")));
 }
 
 // ---- a private CUPS daemon with a file: queue ----
@@ -409,8 +401,9 @@ TEST_F(PrintVzljot, CliPrintsToPdfAndReportsErrors) {
   EXPECT_EQ(run({QStringLiteral("--device"), QString::number(d->RID), QStringLiteral("--type"), QStringLiteral("hour"),
                  QStringLiteral("--from"), QStringLiteral("2024-02-03"), QStringLiteral("--pdf"), pdf},
                 out, err),
-            1);
-  EXPECT_TRUE(err.contains(QStringLiteral("нет шаблона печати"))) << err.toStdString();
+            0)
+      << err.toStdString();
+  EXPECT_TRUE(PdfText(pdf).contains(QString::fromUtf8("Часовой отчет")));
   EXPECT_EQ(run({QStringLiteral("--device"), QStringLiteral("1"), QStringLiteral("--type"), QStringLiteral("day"),
                  QStringLiteral("--from"), QStringLiteral("2024-02-03"), QStringLiteral("--pdf"), pdf},
                 out, err),
