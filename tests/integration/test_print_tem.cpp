@@ -228,6 +228,8 @@ TEST_F(PrintTem, WithoutItsTemplateTheOperatorIsToldWhichFileAndTheNextPrintWork
   EXPECT_TRUE(error.contains(QStringLiteral("tem106_rash"))) << error.toStdString();
 
   // A monthly report of hot water: the question, then the table layout.
+  QDir().mkpath(templates + QStringLiteral("/generic"));
+  QFile::copy(kSource + QStringLiteral("/generic/table.fods"), templates + QStringLiteral("/generic/table.fods"));
   ASSERT_TRUE(W().Find(2, QStringLiteral("Тупиковая ГВС"), d, s));
   Load(d, s, rtMonthly);
   FOutput.Questions = 0;
