@@ -243,10 +243,15 @@ TEST_F(PrintVzljot, LargeReadingsFitTheirCells) {
     Load(W().Find(code, systems));
     TReport &r = FController.Report();
     ASSERT_FALSE(r.Source.empty()) << int(code);
-    // The readings rows print the first and last rows received.
+    // The readings rows print the first and last rows received. Counters
+    // grow that large; temperatures and pressures never do.
     for (TReportItem *reading : {&r.Source.front(), &r.Source.back()}) {
-      for (QString &v : reading->Strings)
-        v = QStringLiteral("513495.541");
+      for (int j = 0; j < reading->Strings.size() && j + 1 < int(r.Columns.size()); ++j) {
+        const QString name = r.Columns[size_t(j) + 1].Name;
+        const QChar kind = name.isEmpty() ? QChar() : name.front().toUpper();
+        if (kind != u'T' && kind != u'P')
+          reading->Strings[j] = QStringLiteral("513495.541");
+      }
       reading->Strings[0] = QStringLiteral("22242.3925");
     }
     PrintToPdf(QStringLiteral("big-%1.pdf").arg(code));
