@@ -233,10 +233,14 @@ void TReportPage::ChBErrorsClick() {
 }
 
 void TReportPage::chbErrorsExClick() {
-  // The day's and the month's abnormal situations both print as their list.
+  // The month view of abnormal situations cannot be printed.
   const bool month = chbErrorsEx->isChecked();
   SetReportTypeIndex(month ? rtDaily : rtHour);
   ReportOptionsChanged(RGTypeReports);
+  IBExport->setEnabled(!month);
+  IBExport->setVisible(!month);
+  IBExportAdd->setEnabled(!month);
+  IBExportAdd->setVisible(!month);
 }
 
 void TReportPage::IBShowReportClick() {

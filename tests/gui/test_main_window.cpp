@@ -416,7 +416,7 @@ TEST_F(MainWindowSession, SessionTreeReportsAndDrillDown) {
   EXPECT_EQ(window->ReportTypeIndex(), rtHour);
   EXPECT_EQ(list->ItemCount(), hourly);
 
-  // Abnormal situations by month print as their list: the print buttons stay.
+  // Abnormal situations by month cannot be printed: the print buttons go.
   auto *errors = Find<QCheckBox>(window.get(), "ChBErrors");
   auto *month2 = Find<QCheckBox>(window.get(), "chbErrorsEx");
   QTest::mouseClick(errors, Qt::LeftButton);
@@ -425,8 +425,8 @@ TEST_F(MainWindowSession, SessionTreeReportsAndDrillDown) {
   EXPECT_FALSE(Find<QWidget>(window.get(), "IBShowErrors")->isHidden());
   QTest::mouseClick(month2, Qt::LeftButton);
   EXPECT_EQ(window->ReportTypeIndex(), rtDaily);
-  EXPECT_FALSE(Find<QWidget>(window.get(), "IBExport")->isHidden());
-  EXPECT_TRUE(Find<QWidget>(window.get(), "IBExport")->isEnabled());
+  EXPECT_TRUE(Find<QWidget>(window.get(), "IBExport")->isHidden());
+  EXPECT_TRUE(Find<QWidget>(window.get(), "IBExportAdd")->isHidden());
   QTest::mouseClick(errors, Qt::LeftButton);
   EXPECT_FALSE(Find<QWidget>(window.get(), "IBExport")->isHidden());
   EXPECT_EQ(window->ReportTypeIndex(), rtHour) << "the type chosen before comes back";
