@@ -197,10 +197,13 @@ public:
   // ---- printing (FormDriverPrint.cpp) ----
   // Print the loaded report (or the summary report) with the layout of its
   // meter model: checks first, then the meter's parameters and last readings
-  // are fetched again. False with `errorText` for the operator; false with
-  // an empty text when the model has no layout (see PrintNotSupportedText).
+  // are fetched again. A model or report without a template of its family
+  // prints as a table; so does the abnormal-situation list when it is what
+  // the report view shows. False with `errorText` for the operator.
   bool PrintReport(const QString &templatesPath, bool preview, bool toFile, QString &errorText);
   bool PrintGeneralReport(const QString &templatesPath, bool preview, bool toFile, QString &errorText);
+  // The loaded abnormal-situation list as a table.
+  bool PrintErrorsList(const QString &templatesPath, bool preview, bool toFile, QString &errorText);
   // The same checks and print for a report of the caller's own (mass printing).
   bool PrintReportOf(TReport *report, const QString &templatesPath, bool preview, bool toFile, QString &errorText);
   // The worker: prints `report` with the layout `printClass` makes; false

@@ -9,6 +9,7 @@
 #include "core/OptionsClient.h"
 #include "driver/DriverClient.h"
 #include "print/Print.h"
+#include "print/PrintGeneric.h"
 
 namespace {
 const QString kNoDevice = QStringLiteral("Внутренняя ошибка: не указан прибор учета.");
@@ -45,6 +46,9 @@ bool TFormDriverClient::PrintReportOf(TReport *report, const QString &templatesP
   if (!report)
     return false;
   return guarded(this, FLogs, [&] {
+    // The abnormal situations on screen print as their list.
+    if (report == &FReport && report->_Type == rtErrors)
+      return PrintErrorsList(templatesPath, preview, toFile, errorText);
     if (!report->Device) {
       errorText = kNoDevice;
       return false;
@@ -65,9 +69,28 @@ bool TFormDriverClient::PrintReportOf(TReport *report, const QString &templatesP
       errorText = kNoOffice;
       return false;
     }
+    // A model without a layout of its family prints as a table.
     const TPrintLayout *layout = FindPrintLayout(report->Device->_Type);
-    return PrintReport(layout ? layout->Create : TPrintClass(), report, templatesPath, preview, toFile, errorText);
+    return PrintReport((layout ? *layout : GenericPrintLayout()).Create, report, templatesPath, preview, toFile,
+                       errorText);
   });
+}
+
+bool TFormDriverClient::PrintErrorsList(const QString &templatesPath, bool preview, bool toFile, QString &errorText) {
+  if (!FErrors.Device) {
+    errorText = kNoDevice;
+    return false;
+  }
+  TReport list = TGenericPrint::ErrorsReport(FErrors);
+  if (list.Items.empty()) {
+    errorText = kNoData;
+    return false;
+  }
+  if (!PrintAvailable()) {
+    errorText = kNoOffice;
+    return false;
+  }
+  return PrintReport(GenericPrintLayout().Create, &list, templatesPath, preview, toFile, errorText);
 }
 
 bool TFormDriverClient::PrintGeneralReport(const QString &templatesPath, bool preview, bool toFile,

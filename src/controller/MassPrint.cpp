@@ -192,9 +192,10 @@ TMassPrintResult TMassPrint::PrintOne(const TMassPrintMeter &meter) {
   }
   if (!HasData(report))
     return fail(QStringLiteral("Нет данных за период."));
+  // A model without a layout of its family prints as a table.
   const TPrintLayout *layout = FindPrintLayout(device->_Type);
   if (!layout)
-    return fail(QStringLiteral("Нет шаблона печати для этого прибора."));
+    layout = &GenericPrintLayout();
 
   QString temp;
   if (FJob.ToFiles) {

@@ -43,6 +43,7 @@
 #include <com/sun/star/table/TableSortField.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
@@ -648,6 +649,41 @@ bool TLibreOfficeEngine::SetPageSetup(const QString &sheet, const TPageSetup &se
     style->setPropertyValue(OUString("ScaleToPagesX"), Any(sal_Int16(0)));
     style->setPropertyValue(OUString("ScaleToPagesY"), Any(sal_Int16(0)));
     style->setPropertyValue(OUString("PageScale"), Any(sal_Int16(setup.Zoom)));
+  });
+}
+
+bool TLibreOfficeEngine::SetColumnWidth(const QString &sheet, int column, double widthCm) {
+  return Run(QStringLiteral("Ширина столбца %1 листа \"%2\"").arg(column + 1).arg(sheet), [&] {
+    if (!(widthCm > 0 && widthCm <= 50))
+      throw TEngineError{QStringLiteral("неверная ширина столбца: %1 см").arg(widthCm)};
+    Reference<css::table::XColumnRowRange> range(FImpl->Sheet(sheet), UNO_QUERY_THROW);
+    Reference<css::container::XIndexAccess> columns(range->getColumns(), UNO_QUERY_THROW);
+    if (column < 0 || column >= columns->getCount())
+      throw TEngineError{QStringLiteral("нет столбца %1").arg(column + 1)};
+    Reference<css::beans::XPropertySet> p(columns->getByIndex(column), UNO_QUERY_THROW);
+    p->setPropertyValue(OUString("Width"), Any(sal_Int32(std::lround(widthCm * 1000))));
+  });
+}
+
+bool TLibreOfficeEngine::SetColumnPageBreak(const QString &sheet, int column) {
+  return Run(QStringLiteral("Разрыв страницы у столбца %1 листа \"%2\"").arg(column + 1).arg(sheet), [&] {
+    Reference<css::table::XColumnRowRange> range(FImpl->Sheet(sheet), UNO_QUERY_THROW);
+    Reference<css::container::XIndexAccess> columns(range->getColumns(), UNO_QUERY_THROW);
+    if (column < 0 || column >= columns->getCount())
+      throw TEngineError{QStringLiteral("нет столбца %1").arg(column + 1)};
+    Reference<css::beans::XPropertySet> p(columns->getByIndex(column), UNO_QUERY_THROW);
+    p->setPropertyValue(OUString("IsStartOfNewPage"), Any(true));
+  });
+}
+
+bool TLibreOfficeEngine::GetColumnWidth(const QString &sheet, int column, double &widthCm) {
+  return Run({}, [&] {
+    Reference<css::table::XColumnRowRange> range(FImpl->Sheet(sheet), UNO_QUERY_THROW);
+    Reference<css::container::XIndexAccess> columns(range->getColumns(), UNO_QUERY_THROW);
+    Reference<css::beans::XPropertySet> p(columns->getByIndex(column), UNO_QUERY_THROW);
+    sal_Int32 width = 0;
+    p->getPropertyValue(OUString("Width")) >>= width;
+    widthCm = width / 1000.0;
   });
 }
 

@@ -40,6 +40,8 @@ public:
   bool ProtectSheet(const QString &sheet, const QString &password) override;
   bool ProtectWorkbook(const QString &password) override;
   bool SetPageSetup(const QString &sheet, const TPageSetup &setup) override;
+  bool SetColumnWidth(const QString &sheet, int column, double widthCm) override;
+  bool SetColumnPageBreak(const QString &sheet, int column) override;
   bool ExportPdf(const QString &path) override;
   bool SaveSpreadsheet(const QString &path) override;
 
@@ -47,6 +49,7 @@ public:
   bool IsSheetProtected(const QString &sheet, bool &on);
   bool IsWorkbookProtected(bool &on);
   bool GetPageSetup(const QString &sheet, TPageSetup &setup, double &widthCm, double &heightCm);
+  bool GetColumnWidth(const QString &sheet, int column, double &widthCm);
 
   // The shared office: its pid (-1 when not running), time-outs for start
   // and for each call, and the shut-down at program end (also run at exit).

@@ -1,5 +1,6 @@
 #include "print/Print.h"
 #include "print/PrintGeneral.h"
+#include "print/PrintGeneric.h"
 
 #include "core/FormatSettings.h"
 #include "core/Logs.h"
@@ -218,9 +219,11 @@ bool TPrint::Print(const TReport &report, const TReportDayErrors &errors, const 
   FLastError.clear();
   const QString name = GetTemplate(report);
   if (name.isEmpty()) {
-    if (FLastError.isEmpty())
-      FLastError = QStringLiteral("Для этого отчета нет шаблона печати.");
-    return false;
+    // A layout that refused for a reason of its own says so; any other
+    // report without a template of its family prints as a table.
+    if (!FLastError.isEmpty())
+      return false;
+    return PrintAsTable(report, errors, templatesPath);
   }
   const bool ok = Step([&] {
     const QString path = ResolveTemplate(templatesPath, name);
@@ -263,6 +266,23 @@ bool TPrint::Print(const TReport &report, const TReportDayErrors &errors, const 
   if (FExcel && FExcel->IsOpen())
     FExcel->Close();
   FOfficeWork.reset();
+  return ok;
+}
+
+bool TPrint::PrintAsTable(const TReport &report, const TReportDayErrors &errors, const QString &templatesPath) {
+  TGenericPrint table(FHandle);
+  table.SetLogs(FLogs);
+  table.SetPreview(FPrintPreview);
+  table.SetPrintToFile(FPrintToFile);
+  table.SetOptions(FOptions);
+  table.SetOutput(FOutput);
+  table.SetWorkFolder(FWorkFolder);
+  table.SetEngineFactory(FEngineFactory);
+  // The engine (and its office) stays this print's.
+  table.FExcel = std::move(FExcel);
+  const bool ok = table.Print(report, errors, templatesPath);
+  FExcel = std::move(table.FExcel);
+  FLastError = table.LastError();
   return ok;
 }
 

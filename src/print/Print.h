@@ -159,6 +159,8 @@ protected:
   // Runs a layout step: exceptions are logged and give false.
   template <class F> bool Step(F &&f);
   void Check(bool ok);
+  // Prints the report with the table layout (no template of the family).
+  bool PrintAsTable(const TReport &report, const TReportDayErrors &errors, const QString &templatesPath);
   // Writes `file` (print to file, chosen already) or prints or previews.
   void Output(const TReport &report, const QString &file);
 
@@ -193,6 +195,8 @@ const TPrintLayout *FindPrintLayout(quint8 deviceType);
 std::vector<quint8> RegisteredPrintLayouts();
 // The summary report's layout (TGeneralPrint).
 const TPrintLayout &GeneralPrintLayout();
+// The table layout (TGenericPrint) of reports without a family template.
+const TPrintLayout &GenericPrintLayout();
 
 template <class F> bool TPrint::Step(F &&f) {
   return guardedWith(false, this, FLogs, std::forward<F>(f),

@@ -35,7 +35,9 @@ bool TAswegaPrint::AddErrors(const TReportDayErrors &errors, TSheet &sheet) {
 bool TAswegaPrint::AddDevInfo(const TReport &report, TSheet &sheet) {
   return Step([&] {
     const TDevice &d = Meter(report);
-    sheet.SetText(2, 3, QStringLiteral("00000/0000"));
+    // No contract number reaches the workstation: the line leaves it out
+    // rather than print a dummy one.
+    sheet.SetText(2, 3, QString());
     sheet.SetText(4, 3, d.Serial);
     sheet.SetText(6, 3, GetTerminalAddress(d.Terminal));
     if (!report.Params.empty()) {

@@ -149,7 +149,7 @@ bool THeatInputPrint::AddReport(const TReport &report, TSheet &sheet) {
     // Stage 2: cut the channels the report does not show out of "Лист1". A
     // shown channel stays even when its unit is empty.
     TSheet page = sheet.Sheet(PrintSheet());
-    int extendedCut = 0;
+    int extendedCut = 0, mainCut = 0;
     auto find = [&](int row, int from, int to, const QString &key) {
       for (int j = from; j <= to; ++j)
         if (page.Text(row, j) == key)
@@ -164,6 +164,7 @@ bool THeatInputPrint::AddReport(const TReport &report, TSheet &sheet) {
         continue;
       if (const int j = find(kTableTop, 1, kTableColumns, key)) {
         page.DeleteLeft(kTableTop, j, kTableBottom, j);
+        ++mainCut;
         if (FNSReportExtended) {
           const int x = j + kExtendedOffset - extendedCut;
           page.DeleteLeft(kTableTop, x, kTableBottom, x);
@@ -172,6 +173,71 @@ bool THeatInputPrint::AddReport(const TReport &report, TSheet &sheet) {
       }
       if (const int j = find(kTotalsTop, kTotalsFirst, kTotalsLast, key))
         page.DeleteLeft(kTotalsTop, j, kTotalsBottom, OneColumnTotal(key) ? j : j + 1);
+    }
+
+    // Stage 3: readable on A4.
+    const int rowsShown = int(rows.size());
+    if (FNSReportExtended) {
+      // The detailed section keeps the days with an abnormal situation only;
+      // its copies of the readings go too.
+      int hc = -1;
+      for (size_t jj = 1; jj < report.Columns.size(); ++jj)
+        if (report.Columns[jj].Name == kHC)
+          hc = int(jj) - 1;
+      auto abnormal = [&](int k) {
+        if (k >= rowsShown || hc < 0)
+          return false;
+        bool number = false;
+        const double v = Cell(rows[size_t(k)], hc).trimmed().toDouble(&number);
+        return number && v != 0 && v != double(kMissingMarker);
+      };
+      const int first = 1 + kTableColumns - mainCut, last = first + kTableColumns - mainCut - 1;
+      // Its caption above follows the columns cut from the main table.
+      if (mainCut > 0)
+        page.DeleteLeft(kTableTop - 1, first, kTableTop - 1, first + mainCut - 1);
+      for (int r = kTableBottom; r >= kTableTop + 2;) {
+        const int k = r - (kTableTop + 2);
+        if (abnormal(k)) {
+          --r;
+          continue;
+        }
+        int top = r;
+        while (top - 1 >= kTableTop + 2 && !abnormal(top - 1 - (kTableTop + 2)))
+          --top;
+        page.DeleteUp(top, first, r, last);
+        r = top - 1;
+      }
+    }
+    // The rows of days the period does not have go, across the whole sheet.
+    const int gone = qMax(0, kMaxRows - rowsShown);
+    if (gone > 0)
+      page.DeleteUp(kTableTop + 2 + rowsShown, 1, kTableTop + 1 + kMaxRows, kSheetColumns);
+    // Ten-digit readings need their width at 8 pt: the columns left widen,
+    // and a table too wide for portrait turns the page.
+    int columns = 0;
+    for (int c = 1; c <= kTableColumns - mainCut; ++c)
+      if (!page.Text(kTableTop, c).isEmpty())
+        columns = c;
+    for (int c = columns + 1; c <= kTotalsLast; ++c)
+      if (!page.Text(kTotalsTop - gone, c).isEmpty())
+        columns = c;
+    const double widths = kDateWidthCm + (columns - 1) * kValueWidthCm;
+    const double usable = (21.0 - FOptions.Margins.Left - FOptions.Margins.Right) * 100.0 / qMax(FOptions.Zoom, 1);
+    Check(page.Engine().SetColumnWidth(page.Name(), 0, kDateWidthCm));
+    for (int c = 2; c <= kSheetColumns; ++c)
+      Check(page.Engine().SetColumnWidth(page.Name(), c - 1, kValueWidthCm));
+    // The detailed section prints on pages of its own.
+    if (FNSReportExtended)
+      Check(page.Engine().SetColumnPageBreak(page.Name(), kTableColumns - mainCut));
+    if (widths > usable && FOptions.Orientation != 2) {
+      TPageSetup setup;
+      setup.TopCm = FOptions.Margins.Top;
+      setup.LeftCm = FOptions.Margins.Left;
+      setup.BottomCm = FOptions.Margins.Bottom;
+      setup.RightCm = FOptions.Margins.Right;
+      setup.Orientation = 2;
+      setup.Zoom = FOptions.Zoom;
+      Check(page.Engine().SetPageSetup(page.Name(), setup));
     }
     return true;
   });

@@ -28,6 +28,10 @@ public:
   static constexpr int kTotalsBottom = 56;
   static constexpr int kTotalsFirst = 2;
   static constexpr int kTotalsLast = 24;
+  // Columns of "Лист1" that hold anything, and the widths the tables get.
+  static constexpr int kSheetColumns = 45;
+  static constexpr double kDateWidthCm = 2.3;
+  static constexpr double kValueWidthCm = 1.75;
 
   using TPrint::TPrint;
 

@@ -71,6 +71,17 @@ public:
   virtual bool ProtectWorkbook(const QString &password) = 0;
 
   virtual bool SetPageSetup(const QString &sheet, const TPageSetup &setup) = 0;
+  // The width of a sheet column, for sheets laid out by the program rather
+  // than by their template; an engine without widths keeps the template's.
+  virtual bool SetColumnWidth(const QString &sheet, int column, double widthCm) {
+    (void)sheet, (void)column, (void)widthCm;
+    return true;
+  }
+  // A page starts at the column when the sheet is printed.
+  virtual bool SetColumnPageBreak(const QString &sheet, int column) {
+    (void)sheet, (void)column;
+    return true;
+  }
   // Writes the visible sheets as PDF.
   virtual bool ExportPdf(const QString &path) = 0;
   // Writes the whole workbook as an editable spreadsheet in the format the

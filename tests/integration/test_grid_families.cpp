@@ -260,11 +260,13 @@ TEST_F(GridFamilies, CliPrintsTheAswegaAndLogikaTemplates) {
       EXPECT_FALSE(block.contains(QRegularExpression(QStringLiteral("\\d\\.\\d")))) << label << block.toStdString();
     }
   }
-  // The СПТ943 has no template: refused with the reason.
+  // The СПТ943 has no template of its family: it prints as a table.
   const TCliRun r = Cli(MeterArgs(First(18), QStringLiteral("print"), QStringLiteral("day")) +
                         QStringList{QStringLiteral("--pdf"), out.File(QStringLiteral("18.pdf"))});
-  EXPECT_NE(r.Code, 0);
-  EXPECT_FALSE(QFileInfo::exists(out.File(QStringLiteral("18.pdf"))));
+  ASSERT_EQ(r.Code, 0) << r.ErrText().toStdString();
+  const QString text = PdfText(out.File(QStringLiteral("18.pdf")));
+  EXPECT_TRUE(text.contains(QString::fromUtf8("Суточный отчет")) && text.contains(First(18)[QStringLiteral("Serial")].toString()))
+      << text.toStdString();
 }
 
 // Prints to the file it is given, without questions.

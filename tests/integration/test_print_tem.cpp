@@ -227,13 +227,15 @@ TEST_F(PrintTem, WithoutItsTemplateTheOperatorIsToldWhichFileAndTheNextPrintWork
   EXPECT_FALSE(Print(QStringLiteral("bad.pdf"), templates, error));
   EXPECT_TRUE(error.contains(QStringLiteral("tem106_rash"))) << error.toStdString();
 
-  // A monthly report of hot water: the question, then no template.
+  // A monthly report of hot water: the question, then the table layout.
+  QDir().mkpath(templates + QStringLiteral("/generic"));
+  QFile::copy(kSource + QStringLiteral("/generic/table.fods"), templates + QStringLiteral("/generic/table.fods"));
   ASSERT_TRUE(W().Find(2, QStringLiteral("Тупиковая ГВС"), d, s));
   Load(d, s, rtMonthly);
   FOutput.Questions = 0;
-  EXPECT_FALSE(Print(QStringLiteral("monthly.pdf"), templates, error));
+  ASSERT_TRUE(Print(QStringLiteral("monthly.pdf"), templates, error)) << error.toStdString();
   EXPECT_EQ(FOutput.Questions, 1);
-  EXPECT_TRUE(error.contains(QStringLiteral("нет шаблона"))) << error.toStdString();
+  EXPECT_TRUE(PdfText(FOutput.Path).contains(QString::fromUtf8("Месячный отчет")));
 
   Load(d, s, rtDaily);
   FOutput.Yes = false;
@@ -299,7 +301,7 @@ TEST_F(PrintTem, CliReportsErrorsParametersAndPrintsEveryModel) {
       EXPECT_TRUE(text.contains(QStringLiteral("V2, объем"))) << text.toStdString();
     }
   }
-  // An hourly print carries the day; a monthly one has no template.
+  // An hourly print carries the day; a monthly one prints as a table.
   TDevice *d = nullptr;
   TDeviceSystem *s = nullptr;
   ASSERT_TRUE(W().Find(2, QStringLiteral("Тупиковая ГВС"), d, s));
@@ -311,9 +313,10 @@ TEST_F(PrintTem, CliReportsErrorsParametersAndPrintsEveryModel) {
     ASSERT_EQ(RunCli(QStringList{QStringLiteral("print"), QStringLiteral("--type"), QStringLiteral("hour")} + meter, out, err), 0)
         << err.toStdString();
     EXPECT_TRUE(PdfText(dir.File(QStringLiteral("h.pdf"))).contains(QStringLiteral("Часовой отчет с 10.02.2024")));
+    ASSERT_EQ(RunCli(QStringList{QStringLiteral("print"), QStringLiteral("--type"), QStringLiteral("month")} + meter, out, err), 0)
+        << err.toStdString();
+    EXPECT_TRUE(PdfText(dir.File(QStringLiteral("h.pdf"))).contains(QString::fromUtf8("Месячный отчет")));
   }
-  EXPECT_EQ(RunCli(QStringList{QStringLiteral("print"), QStringLiteral("--type"), QStringLiteral("month")} + meter, out, err), 1);
-  EXPECT_TRUE(err.contains(QStringLiteral("нет шаблона"))) << err.toStdString();
 }
 
 } // namespace

@@ -243,10 +243,15 @@ TEST_F(PrintVzljot, LargeReadingsFitTheirCells) {
     Load(W().Find(code, systems));
     TReport &r = FController.Report();
     ASSERT_FALSE(r.Source.empty()) << int(code);
-    // The readings rows print the first and last rows received.
+    // The readings rows print the first and last rows received. Counters
+    // grow that large; temperatures and pressures never do.
     for (TReportItem *reading : {&r.Source.front(), &r.Source.back()}) {
-      for (QString &v : reading->Strings)
-        v = QStringLiteral("513495.541");
+      for (int j = 0; j < reading->Strings.size() && j + 1 < int(r.Columns.size()); ++j) {
+        const QString name = r.Columns[size_t(j) + 1].Name;
+        const QChar kind = name.isEmpty() ? QChar() : name.front().toUpper();
+        if (kind != u'T' && kind != u'P')
+          reading->Strings[j] = QStringLiteral("513495.541");
+      }
       reading->Strings[0] = QStringLiteral("22242.3925");
     }
     PrintToPdf(QStringLiteral("big-%1.pdf").arg(code));
@@ -326,11 +331,12 @@ TEST_F(PrintVzljot, RefusalsOfTheEntry) {
   EXPECT_FALSE(W().Driver.GetReport(d10, rtDaily, &d10->Systems.Items[0], EncodeDateTime(2024, 2, 10), 0,
                                     &FController.Report()));
   EXPECT_TRUE(W().Driver.LastError().contains(QStringLiteral("не расшифровывает"))) << W().Driver.LastError().toStdString();
-  // An hourly report has no template.
+  // An hourly report has no template of the family: it prints as a table.
   ASSERT_TRUE(W().Driver.GetReport(d, rtHour, &d->Systems.Items[0], EncodeDateTime(2024, 2, 10), 0,
                                    &FController.Report()));
-  EXPECT_FALSE(FController.PrintReport(W().Templates, false, true, error));
-  EXPECT_FALSE(error.isEmpty());
+  FOutput.Path = FOut.File(QStringLiteral("hour.pdf"));
+  EXPECT_TRUE(FController.PrintReport(W().Templates, false, true, error)) << error.toStdString();
+  EXPECT_TRUE(PdfText(FOutput.Path).contains(QString::fromUtf8("Часовой отчет")));
 }
 
 // ---- a private CUPS daemon with a file: queue ----
@@ -406,8 +412,9 @@ TEST_F(PrintVzljot, CliPrintsToPdfAndReportsErrors) {
   EXPECT_EQ(run({QStringLiteral("--device"), QString::number(d->RID), QStringLiteral("--type"), QStringLiteral("hour"),
                  QStringLiteral("--from"), QStringLiteral("2024-02-03"), QStringLiteral("--pdf"), pdf},
                 out, err),
-            1);
-  EXPECT_TRUE(err.contains(QStringLiteral("нет шаблона печати"))) << err.toStdString();
+            0)
+      << err.toStdString();
+  EXPECT_TRUE(PdfText(pdf).contains(QString::fromUtf8("Часовой отчет")));
   EXPECT_EQ(run({QStringLiteral("--device"), QStringLiteral("1"), QStringLiteral("--type"), QStringLiteral("day"),
                  QStringLiteral("--from"), QStringLiteral("2024-02-03"), QStringLiteral("--pdf"), pdf},
                 out, err),

@@ -314,10 +314,12 @@ TEST(GeneralPrint, TitlesPeriodsAndPulseRows) {
   EXPECT_FALSE(PrintSummary(electric.report, none, &error));
   EXPECT_TRUE(error.contains(QStringLiteral("без терминала"))) << error.toStdString();
 
-  // A summary of no kind has no template.
+  // A summary of no kind has no template: it prints as a table.
   TRows nothing(rgtNone);
   nothing.Add(QStringLiteral("x"), {});
-  TBook unopened;
-  EXPECT_FALSE(PrintSummary(nothing.report, unopened));
-  EXPECT_TRUE(unopened.Opened.isEmpty());
+  TBook table;
+  EXPECT_TRUE(PrintSummary(nothing.report, table, &error)) << error.toStdString();
+  EXPECT_TRUE(table.Opened.endsWith(QStringLiteral("generic/table.fods"))) << table.Opened.toStdString();
+  EXPECT_EQ(table.Get(kPage, 1, 1), QString::fromUtf8("Сводный отчет"));
+  EXPECT_EQ(table.Get(kPage, 9, 1), QStringLiteral("x")) << "no units: their row goes";
 }

@@ -211,6 +211,17 @@ QStringList Deletes(const TBook &book) {
   return out;
 }
 
+// The channel cuts among them: whole columns of the main table (rows 14-48)
+// and of the totals (52-56). Rows of days and the detailed section's caption
+// go by other rules.
+QStringList ChannelCuts(const TBook &book) {
+  QStringList out;
+  for (const QString &d : Deletes(book))
+    if (d.endsWith(QStringLiteral("48 left")) || d.endsWith(QStringLiteral("56 left")))
+      out << d;
+  return out;
+}
+
 TEST(HeatInputLayout, CutsTheChannelsTheReportDoesNotShow) {
   const QStringList keys = {QString::fromUtf8("Дата"), QStringLiteral("t1"), QStringLiteral("t3"),
                             QStringLiteral("V1"),      QStringLiteral("V3"), QStringLiteral("BOC"),
@@ -251,7 +262,7 @@ TEST(HeatInputLayout, CutsTheChannelsTheReportDoesNotShow) {
     print.SetOutput(&out);
     print.GetTemplate(r);
     ASSERT_TRUE(print.AddReport(r, datas)) << c.name;
-    EXPECT_EQ(Deletes(book), c.deletes) << c.name;
+    EXPECT_EQ(ChannelCuts(book), c.deletes) << c.name;
     QStringList row14;
     for (int j = 1; j <= c.row14.size(); ++j)
       row14 << book.Get(kPage, 14, j);
@@ -328,7 +339,7 @@ TEST(HeatInputLayout, NoReadingsLeaveTheirRowsEmptyAndOtherT3KeepsTheLine) {
   TTeplocomPrint print;
   ASSERT_TRUE(print.AddInfo(r, datas));
   ASSERT_TRUE(print.AddReport(r, datas));
-  EXPECT_TRUE(Deletes(book).isEmpty());
+  EXPECT_TRUE(ChannelCuts(book).isEmpty());
   for (int c = 1; c <= 2; ++c) {
     EXPECT_TRUE(book.Get(kData, 14, c).isEmpty());
     EXPECT_TRUE(book.Get(kData, 15, c).isEmpty());

@@ -143,7 +143,7 @@ TEST(GridLayouts, MeterAndPeriodCells) {
     book.book.At(kData, 16, 8) = QStringLiteral("M1");
     TAswegaPrint print;
     ASSERT_TRUE(print.AddInfo(r, book.datas)) << print.LastError().toStdString();
-    EXPECT_EQ(book.Get(2, 3), QStringLiteral("00000/0000"));
+    EXPECT_EQ(book.Get(2, 3), QString()) << "no dummy contract number";
     EXPECT_EQ(book.Get(3, 3), QStringLiteral("94/2"));
     EXPECT_EQ(book.Get(4, 3), QStringLiteral("04512"));
     EXPECT_EQ(book.Get(5, 3), QStringLiteral("Закрытая"));

@@ -5,6 +5,7 @@
 #include "core/FormatSettings.h"
 #include "core/OptionsClient.h"
 #include "print/Print.h"
+#include "print/PrintGeneric.h"
 #include "print/PrintVzljot.h"
 #include "support/FakeSpreadsheet.h"
 #include "support/TestSupport.h"
@@ -441,15 +442,18 @@ TEST(PrintSequence, FailuresCloseTheWorkbookAndSayWhy) {
     EXPECT_TRUE(print.LastError().contains(QStringLiteral("сбой"))) << failOn << " " << print.LastError().toStdString();
     EXPECT_EQ(book.Ops.last(), QStringLiteral("Close")) << failOn;
   }
-  // No template for the report: no engine is even made.
+  // No template of the family for the report: it prints as a table.
   {
     TBook book;
     TVzljotPrint print;
     print.SetEngineFactory(FakeEngineFactory(book));
+    print.SetOutput(&out);
+    print.SetPrintToFile(true);
     TReport hourly = r;
     hourly._Type = rtHour;
-    EXPECT_FALSE(print.Print(hourly, {}, Templates()));
-    EXPECT_EQ(book.Engines, 0);
+    EXPECT_TRUE(print.Print(hourly, {}, Templates())) << print.LastError().toStdString();
+    EXPECT_TRUE(book.Opened.endsWith(QStringLiteral("generic/table.fods"))) << book.Opened.toStdString();
+    EXPECT_EQ(book.Engines, 1);
   }
   // The template file is missing from the folder.
   {
@@ -536,8 +540,6 @@ TEST(PrintEntry, ChecksInOrderBeforeAnyPrint) {
        QString::fromUtf8("Слишком много данных для печати отчета!\r\nДля успешной печати выбранный период не должен превышать 31 день.")},
       // Past the checks: the parameters cannot be fetched without a server.
       {"31 rows", 9, 31, rtAny, QString::fromUtf8("Невозможно получить данные о приборе учета.")},
-      {"no layout at all", 11, 5, rtDaily, QString()},
-      {"layout not built yet", 4, 5, rtDaily, QString()},
   };
   for (const auto &c : cases) {
     TMeter m(quint8(qMax(c.code, 0)));
@@ -564,8 +566,8 @@ TEST(PrintEntry, ChecksInOrderBeforeAnyPrint) {
   EXPECT_FALSE(controller.PrintGeneralReport(Templates(), true, false, error));
   EXPECT_EQ(error, noData);
   controller.GeneralReport().Items.resize(3);
-  EXPECT_FALSE(controller.PrintGeneralReport(Templates(), true, false, error));
-  EXPECT_EQ(book.Engines, 0) << "a summary of no kind has no template";
+  EXPECT_FALSE(controller.PrintGeneralReport(Templates(), true, false, error)) << "no preview to show it in";
+  EXPECT_TRUE(book.Opened.endsWith(QStringLiteral("generic/table.fods"))) << "a summary of no kind prints as a table";
   EXPECT_EQ(controller.GeneralReport().Device, nullptr);
 }
 
@@ -653,3 +655,115 @@ TEST(PrintEntry, OptionsByPrintGroup) {
 }
 
 } // namespace
+
+// ---- the table layout of reports without a family template ----
+
+TEST(TableLayout, ShowsTheGridAsTheWindowDoes) {
+  TMeter m(11);
+  const QString date = QString::fromUtf8("Дата");
+  // The window's column choice and the missing marker as "---".
+  {
+    TReport r = m.Daily({date, QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, 2);
+    r.Columns[2].Show = false;
+    r.Items[0].Strings[0] = QStringLiteral("4294967295");
+    r.Items[1].Strings[0] = QStringLiteral("2147483647");
+    const TGenericPrint::TTable t = TGenericPrint::Table(r);
+    EXPECT_EQ(t.Names, QStringList({date, QStringLiteral("A"), QStringLiteral("C")}));
+    EXPECT_EQ(t.Units, QStringList({QString(), QStringLiteral("A-ед"), QStringLiteral("C-ед")}));
+    ASSERT_EQ(t.Rows.size(), 2u);
+    EXPECT_EQ(t.Rows[0], QStringList({QStringLiteral("01.02.2024"), QStringLiteral("---"), QStringLiteral("C:1")}));
+    EXPECT_EQ(t.Rows[1].value(1), QStringLiteral("---"));
+  }
+  // Columns that carry no choice all show; captions follow the report type.
+  struct {
+    TReportType type;
+    double at;
+    const char *caption;
+  } captions[] = {
+      {rtMonthly, EncodeDateTime(2024, 3, 1), "03.2024"},
+      {rtHour, EncodeDateTime(2024, 3, 2), "24:00:00"},
+      {rtHour, EncodeDateTime(2024, 3, 2, 5), "05:00:00"},
+      {rtErrors, EncodeDateTime(2024, 3, 2, 5, 30), "02.03.2024 05:30:00"},
+  };
+  for (const auto &c : captions) {
+    TReport r = m.Daily({date, QStringLiteral("A")}, 1);
+    r.Columns[1].Show = false;
+    r._Type = c.type;
+    r.Items[0].DateTime = c.at;
+    const TGenericPrint::TTable t = TGenericPrint::Table(r);
+    EXPECT_EQ(t.Names.size(), 2) << c.caption;
+    EXPECT_EQ(t.Rows.at(0).value(0), QString::fromUtf8(c.caption));
+  }
+  // A channel's report shows the channel's own column as its consumption.
+  {
+    TReport r = m.Daily({date, QString::fromUtf8("Канал 1"), QString::fromUtf8("Канал 2")}, 1);
+    TPulseChannel channel;
+    channel.ChannelName = QString::fromUtf8("Канал 2");
+    m.device.SelectedPulseChannel = &channel;
+    const TGenericPrint::TTable t = TGenericPrint::Table(r);
+    m.device.SelectedPulseChannel = nullptr;
+    EXPECT_EQ(t.Names, QStringList({date, QString::fromUtf8("Расход")}));
+    EXPECT_EQ(t.Rows.at(0).value(1), QString::fromUtf8("Канал 2:1"));
+  }
+}
+
+TEST(TableLayout, PageTurnsAndScalesToTheWidthButStaysReadable) {
+  TOptionsPrint options = DefaultPrintOptions(); // portrait, 95 %, 1 cm margins
+  struct {
+    int columns;
+    double width;
+    int orientation; // of the options
+    int zoom;        // of the options
+    int wantOrientation;
+    int wantZoom;
+  } cases[] = {
+      {5, 2.0, 1, 95, 1, 95},   // fits portrait
+      {12, 2.0, 1, 95, 2, 95},  // 24 cm: landscape
+      {15, 2.0, 1, 95, 2, 92},  // 30 cm on 27.7: scaled
+      {20, 2.0, 1, 95, 2, 78},  // far too wide: no smaller than readable
+      {5, 2.0, 1, 50, 1, 78},   // the options' small zoom is raised
+      {5, 2.0, 2, 100, 2, 100}, // the operator's landscape stays
+  };
+  for (const auto &c : cases) {
+    options.Orientation = c.orientation;
+    options.Zoom = c.zoom;
+    const TPageSetup page = TGenericPrint::PageFor(std::vector<double>(size_t(c.columns), c.width), options);
+    EXPECT_EQ(page.Orientation, c.wantOrientation) << c.columns << " columns";
+    EXPECT_EQ(page.Zoom, c.wantZoom) << c.columns << " columns";
+    EXPECT_EQ(page.LeftCm, 1);
+  }
+}
+
+TEST(TableLayout, FillsTitleHeaderAndRowsAndDropsTheColumnsItDoesNotUse) {
+  TTempDir dir;
+  TMeter m(4);
+  TReport r = m.Daily({QString::fromUtf8("Дата"), QStringLiteral("Q"), QStringLiteral("V")}, 3);
+  TBook book;
+  TRecordingOutput out;
+  out.Path = dir.File(QStringLiteral("t.xlsx"));
+  TGenericPrint print;
+  print.SetEngineFactory(FakeEngineFactory(book));
+  print.SetOutput(&out);
+  print.SetPrintToFile(true);
+  ASSERT_TRUE(print.Print(r, {}, Templates())) << print.LastError().toStdString();
+  const QString page = TPrint::PrintSheet();
+  EXPECT_EQ(book.Get(page, 1, 1), QString::fromUtf8("Суточный отчет"));
+  EXPECT_EQ(book.Get(page, 2, 1), QString::fromUtf8("Прибор учета: ИМ2300, зав. № 938872"));
+  EXPECT_EQ(book.Get(page, 3, 1), QString::fromUtf8("Объект: Жилой дом № 7"));
+  EXPECT_EQ(book.Get(page, 4, 1), QString::fromUtf8("Адрес: ул. Ленина, д. 5"));
+  EXPECT_EQ(book.Get(page, 6, 1), QString::fromUtf8("Период: с 01.02.2024 по 29.02.2024"));
+  EXPECT_EQ(book.Get(page, 8, 3), QStringLiteral("V"));
+  EXPECT_EQ(book.Get(page, 9, 3), QStringLiteral("V-ед"));
+  for (int d = 0; d < 3; ++d) {
+    EXPECT_EQ(book.Get(page, 10 + d, 1), QStringLiteral("0%1.02.2024").arg(d + 1));
+    EXPECT_EQ(book.Get(page, 10 + d, 2), QStringLiteral("Q:%1").arg(d + 1));
+  }
+  // Two rows inserted above the template's data row; the columns right of
+  // the table go from the header to the last row.
+  const QString ops = book.Ops.join(QLatin1Char('|'));
+  EXPECT_TRUE(ops.contains(QString::fromUtf8("Insert Лист1!A10:BH11"))) << ops.toStdString();
+  EXPECT_TRUE(ops.contains(QString::fromUtf8("Delete Лист1!D8:BH12 left"))) << ops.toStdString();
+  // A spreadsheet stays editable.
+  EXPECT_FALSE(book.Ops.contains(QStringLiteral("ProtectWorkbook")));
+  EXPECT_EQ(book.Ops.last(), QStringLiteral("Close"));
+}
