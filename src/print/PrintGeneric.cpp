@@ -155,7 +155,8 @@ TGenericPrint::TTable TGenericPrint::Table(const TReport &report) {
   bool any = false;
   for (size_t i = 0; i < columns; ++i) {
     shown[i] = report.Columns[i].Show;
-    names[i] = report.Columns[i].Name;
+    // The operator's names, as the report window heads the columns.
+    names[i] = OperatorColumnName(report.Device, report.Columns[i].Name);
     any = any || (i > 0 && shown[i]);
   }
   if (const TPulseChannel *channel = report.Device ? report.Device->SelectedPulseChannel : nullptr) {
