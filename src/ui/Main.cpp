@@ -25,6 +25,7 @@
 #include "ui/WindowLayout.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -49,11 +50,10 @@ TfrmMain *gfrmMain = nullptr;
 const QString kTitle = QStringLiteral("ОРВЕНТ");
 const QString kConnectionLost = QStringLiteral("Соединение с сервером было потеряно!");
 
-// Debugger trace lines of the timers.
-void Trace(const QString &what) {
-  const QString line = QStringLiteral(" : ") + DateTimeToStr(NowDays()) + QStringLiteral(" : ") + what;
-  std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-}
+// Trace lines of the timers, for a developer only: standard error stays
+// quiet in normal work (QT_LOGGING_RULES="orvent.timers.debug=true" shows them).
+Q_LOGGING_CATEGORY(lcTimers, "orvent.timers", QtWarningMsg)
+void Trace(const QString &what) { qCDebug(lcTimers).noquote() << DateTimeToStr(NowDays()) << what; }
 
 // The news and events list: a date column, a text column, a picture by
 // status, and the message of each row. The columns are refitted whenever
