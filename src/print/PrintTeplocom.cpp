@@ -244,7 +244,7 @@ bool THeatInputPrint::AddReport(const TReport &report, TSheet &sheet) {
 }
 
 QString TTeplocomPrint::Question() {
-  return QStringLiteral("Вы хотите распечатать отчет с подробным отображение НС?");
+  return QStringLiteral("Вы хотите распечатать отчет с подробным отображением НС?");
 }
 
 QString TTeplocomPrint::GetTemplate(const TReport &report) {

@@ -77,7 +77,7 @@ void TfrmConnectOptions::BuildControls() {
   cbProxyType = new QComboBox(grpProxyOptions);
   cbProxyType->setObjectName(QStringLiteral("cbProxyType"));
   // The index is the proxy type.
-  cbProxyType->addItems({QStringLiteral("NONE"), QStringLiteral("HTTP"), QStringLiteral("HTTP(S)"),
+  cbProxyType->addItems({QStringLiteral("Без прокси-сервера"), QStringLiteral("HTTP"), QStringLiteral("HTTP(S)"),
                          QStringLiteral("SOCKS 4"), QStringLiteral("SOCKS 4A"), QStringLiteral("SOCKS 5")});
   grid->addWidget(lblProxyType, 0, 0);
   grid->addWidget(cbProxyType, 0, 1);
