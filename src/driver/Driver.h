@@ -99,6 +99,9 @@ public:
   TLogs *Logs() const { return FLogs; }
   void SetLogs(TLogs *logs) { FLogs = logs; }
   const QString &LastError() const { return FError; }
+  // The last command failed because the server refused it (as opposed to a
+  // failed exchange or an unreadable answer).
+  bool Refused() const { return FRefused; }
   const TLogin &Login() const { return FLogin; }
 
   void SetRunner(IServerRunner *runner) { FRunner = runner; }
@@ -143,6 +146,7 @@ protected:
   TLogin FLogin;
   IServerRunner *FRunner = nullptr;
   bool FCancelled = false;
+  bool FRefused = false;
 };
 
 template <class R, class F> bool TDriver::ServeInto(const QString &what, R *record, F &&command) {
