@@ -88,6 +88,7 @@ bool TFormDriverClient::PrintGeneralReport(const QString &templatesPath, bool pr
 
 bool TFormDriverClient::PrintReport(const TPrintClass &printClass, TReport *report, const QString &templatesPath,
                                     bool preview, bool toFile, QString &errorText) {
+  FPrintWarning.clear();
   if (!printClass || !report)
     return false;
   return guarded(this, FLogs, [&] {
@@ -121,6 +122,8 @@ bool TFormDriverClient::PrintReport(const TPrintClass &printClass, TReport *repo
     print->SetPrintToFile(toFile);
     print->SetPreview(preview);
 
+    QString leftOut;
+    bool lastMissing = false;
     if (print->NeedsMeterData()) {
       TDriverClient *driver = DriverClient();
       bool params = false, last = false;
@@ -128,6 +131,9 @@ bool TFormDriverClient::PrintReport(const TPrintClass &printClass, TReport *repo
         driver->ServeInto(QStringLiteral("Загрузка параметров прибора…"), report, [&](TReport *r) {
           params = driver->GetReportParams(r);
           last = params && driver->GetLastReportData(r);
+          lastMissing = params && !last;
+          if (lastMissing)
+            leftOut = driver->LastError();
           return params;
         });
       if (driver && driver->Cancelled()) {
@@ -159,6 +165,14 @@ bool TFormDriverClient::PrintReport(const TPrintClass &printClass, TReport *repo
       if (!print->LastError().isEmpty())
         errorText += QStringLiteral("\r\n") + print->LastError();
       return false;
+    }
+    // Printed, but without the last readings: the operator is told.
+    if (lastMissing) {
+      FPrintWarning = kNoLastData + QStringLiteral("\r\nОтчет напечатан без них");
+      if (!leftOut.isEmpty())
+        FPrintWarning += QStringLiteral(" (") + leftOut + QLatin1Char(')');
+      FPrintWarning += QLatin1Char('.');
+      Log(FPrintWarning);
     }
     return true;
   });

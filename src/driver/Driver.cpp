@@ -107,6 +107,18 @@ bool TDriver::Request(TPacketClient &packet, quint8 typeCommand, quint16 command
   return ExecuteCommand(&packet, FLogin.SessionKey);
 }
 
+bool TDriver::Write(TPacketClient &packet, quint16 command) {
+  if (!Request(packet, ctWrite, command))
+    return false;
+  if (packet.Data.empty()) {
+    FError = QStringLiteral("Сервер не подтвердил запись: данные не сохранены");
+    if (FLogs)
+      FLogs->Add(QStringLiteral("Ответ без данных на запись (2, %1): запись не подтверждена").arg(command));
+    return false;
+  }
+  return true;
+}
+
 TMemoryStream &TDriver::AnswerBuffer(TPacketClient &packet, size_t index) {
   TMemoryStream *buffer = packet.Buffer(index);
   if (!buffer)
