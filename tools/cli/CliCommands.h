@@ -60,6 +60,8 @@ QStringList SplitCliAssignments(const QStringList &args);
 // value missing or of the wrong form, a stray word, an option twice) as one
 // line; empty when there is none.
 QString CheckCliArguments(const TCliCommand &command, const QStringList &args);
+// The years a date of the command line may name.
+constexpr int kCliFirstYear = 1990, kCliLastYear = 2100;
 
 // "--name value" among the command's arguments; empty when absent.
 QString CliOption(const QStringList &args, const QString &name);
