@@ -21,7 +21,7 @@ namespace {
 
 // Failures of the exchange itself: the server was not reached or refused.
 // Any other failure of GetVersion means its answer came but did not read.
-bool IsExchangeError(const QString &error) { return ExchangeText::IsExchangeError(error); }
+bool IsExchangeError(const QString &error) { return supported::ExchangeText::IsExchangeError(error); }
 
 // Ends a list update on every path.
 struct TListUpdate {

@@ -160,8 +160,6 @@ QString ValidateContractForm(const TContractForm &form) {
   return {};
 }
 
-} // namespace
-
 TContractPresenter::TContractPresenter(IContractCommands &commands, TClock now)
     : FCommands(commands), FNow(now ? std::move(now) : TClock(NowDays)) {}
 

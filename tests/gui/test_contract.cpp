@@ -71,7 +71,7 @@ TEST(ContractWindow, FailedLoadKeepsTheFormReadOnly) {
   EXPECT_FALSE(w.Save()->isEnabled());
   EXPECT_TRUE(Find<QLineEdit>(w.window, "lbledtUser")->isReadOnly());
   ASSERT_EQ(w.boxes.size(), 1);
-  EXPECT_TRUE(w.boxes[0].contains(QStringLiteral("Ошибка при полученние данных")));
+  EXPECT_TRUE(w.boxes[0].contains(QStringLiteral("Ошибка при получении данных")));
 }
 
 TEST(ContractWindow, RefusedOrInvalidSaveIsShownAndTheInputStays) {

@@ -445,7 +445,7 @@ bool Print(TCliContext &c) {
   // without any (the server's refusal) is no failure, a failed exchange is.
   QString leftOut;
   if (type == rtHour && !c.driver.GetErrors(device, type, system, from, to, &controller.Errors()) &&
-      !c.driver.Refused() && !c.driver.LastError().isEmpty() && ExchangeText::IsExchangeError(c.driver.LastError()))
+      !c.driver.Refused() && !c.driver.LastError().isEmpty() && supported::ExchangeText::IsExchangeError(c.driver.LastError()))
     leftOut = QStringLiteral("Невозможно получить нештатные ситуации (%1).\nОтчет напечатан без них.")
                   .arg(c.driver.LastError());
   QString error;
