@@ -176,7 +176,9 @@ void TfrmConnectOptions::BT_OKClick() {
     const int type = cbProxyType->currentIndex();
     c.Proxy._Type = static_cast<TOptionsProxyType>(type >= ptNone && type <= ptSOCKS5 ? type : ptNone);
     c.Proxy.Host = leProxyHost->text();
-    c.Proxy.Port = leProxyPort->text();
+    // A disabled field's text that is no port is not kept either.
+    if (PortError(leProxyPort->text().trimmed()).isEmpty() || leProxyPort->text().isEmpty())
+      c.Proxy.Port = leProxyPort->text();
     c.Proxy.Auth = chkProxyAuth->isChecked();
     c.Proxy.Login = leProxyLogin->text();
     c.Proxy.Password = leProxyPass->text();
