@@ -270,9 +270,11 @@ bool TServerCalls::eventFilter(QObject *watched, QEvent *event) {
     return true;
   if (type == QEvent::KeyPress && widget) {
     const auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier && !key->isAutoRepeat())
-      emit RefreshKeyPressed(widget->window());
-    return true;
+    if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
+      if (!key->isAutoRepeat())
+        emit RefreshKeyPressed(widget->window());
+      return true;
+    }
   }
   // Input comes to the window first and is handed to its widgets: it is
   // stopped there, so that the strip's button still hears its click.
