@@ -86,7 +86,7 @@ QString NotANumber(const QString &caption) {
 
 QString OutOfRange(const QString &caption, double min, double max) {
   return QStringLiteral("Значение поля \"%1\" должно быть от %2 до %3.")
-      .arg(caption, TContractPresenter::NumberText(min), TContractPresenter::NumberText(max));
+      .arg(caption, QString::number(min, 'g', 15), QString::number(max, 'g', 15));
 }
 
 // A number typed in a field, within its range; false when it is none.

@@ -322,6 +322,7 @@ TEST_F(LoginWindowTest, ConnectionGroupHostsAndPort) {
 // out of range) is named in the window and no connection is tried.
 TEST_F(LoginWindowTest, BadPortIsNamedBeforeConnecting) {
   auto w = Window();
+  QTest::mouseClick(Find<QPushButton>(*w, "BT_ConnectSettings"), Qt::LeftButton);
   QLineEdit *port = Find<QLineEdit>(*w, "LEPort");
   port->clear();
   QTest::keyClicks(port, QStringLiteral("17a515"));

@@ -147,7 +147,7 @@ TEST(ContractPresenter, ValidationRefusesValuesNoContractHas) {
     SCOPED_TRACE(c.name);
     TContractForm form = loaded;
     c.change(form);
-    EXPECT_EQ(ValidateContractForm(form), c.message);
+    EXPECT_EQ(ValidateContractForm(form), c.message) << ValidateContractForm(form).toStdString();
     EXPECT_EQ(p.Save(form), c.message.isEmpty()) << p.LastError().toStdString();
   }
   EXPECT_EQ(fake.Sent.size(), 1u) << "only the valid form was sent";
