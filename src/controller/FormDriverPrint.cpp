@@ -9,6 +9,7 @@
 #include "core/OptionsClient.h"
 #include "driver/DriverClient.h"
 #include "print/Print.h"
+#include "supported/Supported.h"
 
 namespace {
 const QString kNoDevice = QStringLiteral("Внутренняя ошибка: не указан прибор учета.");
@@ -131,7 +132,10 @@ bool TFormDriverClient::PrintReport(const TPrintClass &printClass, TReport *repo
         driver->ServeInto(QStringLiteral("Загрузка параметров прибора…"), report, [&](TReport *r) {
           params = driver->GetReportParams(r);
           last = params && driver->GetLastReportData(r);
-          lastMissing = params && !last;
+          // Left out only when the readings did not arrive: a model
+          // without latest readings has nothing to leave out.
+          lastMissing = params && !last && supported::ExchangeText::IsExchangeError(driver->LastError()) &&
+                        !driver->LastError().isEmpty();
           if (lastMissing)
             leftOut = driver->LastError();
           return params;
