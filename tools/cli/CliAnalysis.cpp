@@ -36,9 +36,8 @@ bool CliPictureSize(TCliContext &c, QSize &size) {
   bool w = false, h = false;
   if (parts.size() == 2)
     size = QSize(parts[0].toInt(&w), parts[1].toInt(&h));
-  // A picture of nothing, or one too large to draw, is a typing error.
-  if (!w || !h || size.width() < 16 || size.height() < 16 || size.width() > 10000 || size.height() > 10000) {
-    c.error = QStringLiteral("Неверный размер --size \"%1\" (ожидается \"ШИРИНАxВЫСОТА\" от 16 до 10000)").arg(text);
+  if (!w || !h) {
+    c.error = QStringLiteral("Неверный размер --size \"%1\" (ожидается \"ШИРИНАxВЫСОТА\")").arg(text);
     return false;
   }
   return true;
