@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 #include <cmath>
 
@@ -182,13 +183,19 @@ TReply Write(TRequest &r) {
     if (!ParseInt(hwText, c.HWTypeRID))
       return TReply::Refuse(QStringLiteral("not a hot-water type: \"%1\"").arg(hwText));
     const qint32 m = b.ReadInteger();
-    if (m < 0 || m > b.Remaining() / 16)
+    // One load per month of the contract's year: a longer list would only
+    // make every later state write slower.
+    if (m < 0 || m > kMonths || m > b.Remaining() / 16)
       return TReply::Refuse(QStringLiteral("bad load count %1").arg(m));
+    QSet<qint32> months;
     for (qint32 i = 0; i < m; ++i) {
       TNetContractLoad l;
       const QString rid = b.ReadText(), month = b.ReadText();
       if (!ParseInt(rid, l.RID) || !ParseInt(month, l.Month) || l.Month < 1 || l.Month > kMonths)
         return TReply::Refuse(QStringLiteral("bad monthly load \"%1\", \"%2\"").arg(rid, month));
+      if (months.contains(l.Month))
+        return TReply::Refuse(QStringLiteral("month %1 twice").arg(l.Month));
+      months.insert(l.Month);
       l.CH = b.ReadText();
       l.HW = b.ReadText();
       // A new load (identifier 0) gets its own identifier.

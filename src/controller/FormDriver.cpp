@@ -21,13 +21,7 @@ namespace {
 
 // Failures of the exchange itself: the server was not reached or refused.
 // Any other failure of GetVersion means its answer came but did not read.
-bool IsExchangeError(const QString &error) {
-  static const QStringList kExchange = {
-      QStringLiteral("Не создан TClient"), QStringLiteral("Не создан TPacket"),
-      QStringLiteral("Ошибка при отправке данных"), QStringLiteral("Ошибка при полученние данных"),
-      QStringLiteral("Сервер не принял данные")};
-  return error.isEmpty() || kExchange.contains(error);
-}
+bool IsExchangeError(const QString &error) { return supported::ExchangeText::IsExchangeError(error); }
 
 // Ends a list update on every path.
 struct TListUpdate {

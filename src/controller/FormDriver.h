@@ -210,6 +210,9 @@ public:
   // without a class.
   bool PrintReport(const std::function<std::unique_ptr<TPrint>(QObject *)> &printClass, TReport *report,
                    const QString &templatesPath, bool preview, bool toFile, QString &errorText);
+  // After a print that succeeded without some of the meter's data (its last
+  // readings could not be fetched): what was left out and why; else empty.
+  const QString &PrintWarning() const { return FPrintWarning; }
   // Asks for the file name and shows the preview (owned by the caller).
   void SetPrintOutput(IPrintOutput *output) { FPrintOutput = output; }
   IPrintOutput *PrintOutput() const { return FPrintOutput; }
@@ -275,6 +278,7 @@ protected:
 
   // ---- printing fields and helpers ----
   IPrintOutput *FPrintOutput = nullptr;
+  QString FPrintWarning;
   std::function<std::unique_ptr<ISpreadsheetEngine>(QString &)> FPrintEngineFactory;
   bool PrintAvailable() const;
   // ---- end of printing fields ----

@@ -5,6 +5,8 @@
 #include "core/FormatSettings.h"
 #include "driver/DriverClient.h"
 
+#include <cmath>
+
 // ------------------------------------------------------------ driver seam
 
 bool TDriverContractCommands::GetContractData(TTerminal *terminal, TContractData *contract) {
@@ -46,44 +48,118 @@ struct TRequired {
   double TContractData::*Value; // null for the texts
   const char *Empty;            // the message when left empty
   const char *Caption;          // the field's name in other messages
+  double Min, Max;              // the sane range of a number
 };
 
 // In the order the form is checked.
 const std::vector<TRequired> &Required() {
   static const std::vector<TRequired> fields = {
-      {&TContractForm::User, nullptr, "Необходимо ввести название потребителя.", "Потребитель"},
-      {&TContractForm::Contract, nullptr, "Необходимо ввести номер договора.", "Договор №"},
+      {&TContractForm::User, nullptr, "Необходимо ввести название потребителя.", "Потребитель", 0, 0},
+      {&TContractForm::Contract, nullptr, "Необходимо ввести номер договора.", "Договор №", 0, 0},
       {&TContractForm::TempDeflex, &TContractData::TempDeflex,
-       "Необходимо указать допустимое отклонение температуры.", "Допустимое отклонение температуры, %"},
+       "Необходимо указать допустимое отклонение температуры.", "Допустимое отклонение температуры, %", 0, 100},
       {&TContractForm::FlowPmin, &TContractData::FlowPmin,
-       "Необходимо указать давление Pmin в подающем трубопроводе.", "Давление в подающем трубопроводе, Pmin"},
+       "Необходимо указать давление Pmin в подающем трубопроводе.", "Давление в подающем трубопроводе, Pmin", 0,
+       100},
       {&TContractForm::FlowPmax, &TContractData::FlowPmax,
-       "Необходимо указать давление Pmax в подающем трубопроводе.", "Давление в подающем трубопроводе, Pmax"},
+       "Необходимо указать давление Pmax в подающем трубопроводе.", "Давление в подающем трубопроводе, Pmax", 0,
+       100},
       {&TContractForm::Tmin, &TContractData::Tmin, "Необходимо указать температуру Tmin в подающей линии.",
-       "Температура в подающей линии, Tmin"},
+       "Температура в подающей линии, Tmin", 0, 200},
       {&TContractForm::Tmax, &TContractData::Tmax, "Необходимо указать температуру Tmax в подающей линии.",
-       "Температура в подающей линии, Tmax"},
+       "Температура в подающей линии, Tmax", 0, 200},
       {&TContractForm::TDeflexDay, &TContractData::TDeflexDay,
        "Необходимо указать допустимое дневное отклонение температуры.",
-       "Допустимое отклонение температуры, дневное, %"},
+       "Допустимое отклонение температуры, дневное, %", 0, 100},
       {&TContractForm::TDeflexNight, &TContractData::TDeflexNight,
        "Необходимо указать допустимое ночное отклонение температуры.",
-       "Допустимое отклонение температуры, ночное, %"},
+       "Допустимое отклонение температуры, ночное, %", 0, 100},
   };
   return fields;
 }
+
+// A planned monthly quantity of heat, Gcal.
+constexpr double kMaxLoad = 1e6;
 
 QString NotANumber(const QString &caption) {
   return QStringLiteral("Значение поля \"%1\" не является числом.").arg(caption);
 }
 
-// Blank loads stay blank; anything else must be a number.
-bool LoadValid(const QString &text) {
+QString OutOfRange(const QString &caption, double min, double max) {
+  return QStringLiteral("Значение поля \"%1\" должно быть от %2 до %3.")
+      .arg(caption, QString::number(min, 'g', 15), QString::number(max, 'g', 15));
+}
+
+// A number typed in a field, within its range; false when it is none.
+bool Number(const QString &text, double &v) { return TryStrToFloat(text.trimmed(), v) && std::isfinite(v); }
+
+// Blank loads stay blank; anything else must be a number in range.
+QString LoadError(const QString &text, const QString &caption) {
   double v = 0;
-  return text.trimmed().isEmpty() || TryStrToFloat(text.trimmed(), v);
+  if (text.trimmed().isEmpty())
+    return {};
+  if (!Number(text, v))
+    return NotANumber(caption);
+  if (v < 0 || v > kMaxLoad)
+    return OutOfRange(caption, 0, kMaxLoad);
+  return {};
+}
+
+const TRequired &Field(QString TContractForm::*field) {
+  for (const TRequired &r : Required())
+    if (r.Field == field)
+      return r;
+  return Required().front();
 }
 
 } // namespace
+
+QString ContractLoadText(const QString &typed) {
+  double v = 0;
+  return Number(typed, v) ? PlainDecimal(v) : QString();
+}
+
+QString ValidateContractForm(const TContractForm &form) {
+  for (const TRequired &r : Required())
+    if ((form.*r.Field).trimmed().isEmpty())
+      return QString::fromUtf8(r.Empty);
+  for (const TRequired &r : Required()) {
+    double v = 0;
+    if (!r.Value)
+      continue;
+    if (!Number(form.*r.Field, v))
+      return NotANumber(QString::fromUtf8(r.Caption));
+    if (v < r.Min || v > r.Max)
+      return OutOfRange(QString::fromUtf8(r.Caption), r.Min, r.Max);
+  }
+  // A minimum above its maximum names both fields.
+  for (auto [low, high] : {std::pair{&TContractForm::FlowPmin, &TContractForm::FlowPmax},
+                           std::pair{&TContractForm::Tmin, &TContractForm::Tmax}}) {
+    double a = 0, b = 0;
+    Number(form.*low, a);
+    Number(form.*high, b);
+    if (a > b)
+      return QStringLiteral("Значение поля \"%1\" больше значения поля \"%2\".")
+          .arg(QString::fromUtf8(Field(low).Caption), QString::fromUtf8(Field(high).Caption));
+  }
+  if (form.Q.size() > static_cast<size_t>(kContractMaxLoads))
+    return QStringLiteral("В договоре %1 помесячных значений: их не может быть больше %2.")
+        .arg(form.Q.size())
+        .arg(kContractMaxLoads);
+  for (size_t i = 0; i < form.Q.size(); ++i) {
+    const TContractForm::TLoad &q = form.Q[i];
+    const QString month = q.Name.isEmpty() ? QStringLiteral("месяц %1").arg(q.MounthRID) : q.Name;
+    for (size_t j = 0; j < i; ++j)
+      if (form.Q[j].MounthRID == q.MounthRID)
+        return QStringLiteral("Месяц \"%1\" указан в договоре дважды.").arg(month);
+    QString error = LoadError(q.CH, QStringLiteral("ЦО, %1").arg(month));
+    if (error.isEmpty())
+      error = LoadError(q.HW, QStringLiteral("ГВС, %1").arg(month));
+    if (!error.isEmpty())
+      return error;
+  }
+  return {};
+}
 
 TContractPresenter::TContractPresenter(IContractCommands &commands, TClock now)
     : FCommands(commands), FNow(now ? std::move(now) : TClock(NowDays)) {}
@@ -165,23 +241,7 @@ void TContractPresenter::FillForm() {
   FForm.HWType = indexOf(FHWTypes, FContract.HWTypeRID);
 }
 
-QString TContractPresenter::Validate(const TContractForm &form) const {
-  for (const TRequired &r : Required())
-    if ((form.*r.Field).trimmed().isEmpty())
-      return QString::fromUtf8(r.Empty);
-  for (const TRequired &r : Required()) {
-    double v = 0;
-    if (r.Value && !TryStrToFloat((form.*r.Field).trimmed(), v))
-      return NotANumber(QString::fromUtf8(r.Caption));
-  }
-  for (const TContractForm::TLoad &q : form.Q) {
-    if (!LoadValid(q.CH))
-      return NotANumber(QStringLiteral("ЦО, %1").arg(q.Name));
-    if (!LoadValid(q.HW))
-      return NotANumber(QStringLiteral("ГВС, %1").arg(q.Name));
-  }
-  return {};
-}
+QString TContractPresenter::Validate(const TContractForm &form) const { return ValidateContractForm(form); }
 
 bool TContractPresenter::Build(const TContractForm &form, TContractData &contract, QString &error) const {
   error = Validate(form);
@@ -201,12 +261,8 @@ bool TContractPresenter::Build(const TContractForm &form, TContractData &contrac
   c.TempScheduleRID = ridAt(FTempSchedule, form.TempSchedule);
   c.HWTypeRID = ridAt(FHWTypes, form.HWType);
   // Loads travel as texts; the server reads them with a point.
-  const auto wire = [](const QString &text) {
-    double v = 0;
-    return TryStrToFloat(text.trimmed(), v) ? PlainDecimal(v) : QString();
-  };
   for (const TContractForm::TLoad &q : form.Q)
-    c.Q.push_back({q.RID, {q.MounthRID, q.Name}, wire(q.CH), wire(q.HW)});
+    c.Q.push_back({q.RID, {q.MounthRID, q.Name}, ContractLoadText(q.CH), ContractLoadText(q.HW)});
   contract = std::move(c);
   return true;
 }

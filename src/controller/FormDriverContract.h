@@ -64,6 +64,18 @@ struct TContractForm {
   std::vector<TLoad> Q;
 };
 
+// The one check of a contract as typed, made by the contract window and by
+// orvent-cli before anything is sent: the first reason it cannot be saved
+// (a required field left empty, a field that is not a number or is out of
+// its range, a minimum above its maximum, a monthly load that is not a
+// number, more loads than months or a month twice), or an empty text.
+QString ValidateContractForm(const TContractForm &form);
+// A monthly load as the server keeps it: a number written with a point
+// ("1,5" becomes "1.5"); blank stays blank.
+QString ContractLoadText(const QString &typed);
+// At most one load per month of the contract's year.
+constexpr int kContractMaxLoads = 12;
+
 class TContractPresenter {
 public:
   using TClock = std::function<double()>;

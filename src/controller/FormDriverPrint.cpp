@@ -10,6 +10,7 @@
 #include "driver/DriverClient.h"
 #include "print/Print.h"
 #include "print/PrintGeneric.h"
+#include "supported/Supported.h"
 
 namespace {
 const QString kNoDevice = QStringLiteral("Внутренняя ошибка: не указан прибор учета.");
@@ -111,6 +112,7 @@ bool TFormDriverClient::PrintGeneralReport(const QString &templatesPath, bool pr
 
 bool TFormDriverClient::PrintReport(const TPrintClass &printClass, TReport *report, const QString &templatesPath,
                                     bool preview, bool toFile, QString &errorText) {
+  FPrintWarning.clear();
   if (!printClass || !report)
     return false;
   return guarded(this, FLogs, [&] {
@@ -144,6 +146,8 @@ bool TFormDriverClient::PrintReport(const TPrintClass &printClass, TReport *repo
     print->SetPrintToFile(toFile);
     print->SetPreview(preview);
 
+    QString leftOut;
+    bool lastMissing = false;
     if (print->NeedsMeterData()) {
       TDriverClient *driver = DriverClient();
       bool params = false, last = false;
@@ -151,6 +155,12 @@ bool TFormDriverClient::PrintReport(const TPrintClass &printClass, TReport *repo
         driver->ServeInto(QStringLiteral("Загрузка параметров прибора…"), report, [&](TReport *r) {
           params = driver->GetReportParams(r);
           last = params && driver->GetLastReportData(r);
+          // Left out only when the readings did not arrive: a model
+          // without latest readings has nothing to leave out.
+          lastMissing = params && !last && supported::ExchangeText::IsExchangeError(driver->LastError()) &&
+                        !driver->LastError().isEmpty();
+          if (lastMissing)
+            leftOut = driver->LastError();
           return params;
         });
       if (driver && driver->Cancelled()) {
@@ -182,6 +192,14 @@ bool TFormDriverClient::PrintReport(const TPrintClass &printClass, TReport *repo
       if (!print->LastError().isEmpty())
         errorText += QStringLiteral("\r\n") + print->LastError();
       return false;
+    }
+    // Printed, but without the last readings: the operator is told.
+    if (lastMissing) {
+      FPrintWarning = kNoLastData + QStringLiteral("\r\nОтчет напечатан без них");
+      if (!leftOut.isEmpty())
+        FPrintWarning += QStringLiteral(" (") + leftOut + QLatin1Char(')');
+      FPrintWarning += QLatin1Char('.');
+      Log(FPrintWarning);
     }
     return true;
   });

@@ -96,6 +96,7 @@ bool TDriver::ExecuteCommand(TPacketClient *packet, qint32 sessionKey) {
   supported::TDevice exchange(FLogs, FClient);
   bool ok = exchange.SendCommand(packet, sessionKey);
   FError = exchange.LastError();
+  FRefused = exchange.Refused();
   return ok;
 }
 
@@ -104,6 +105,18 @@ bool TDriver::Request(TPacketClient &packet, quint8 typeCommand, quint16 command
   packet.Command.Command = command;
   packet.Command.SubCommand = scNone;
   return ExecuteCommand(&packet, FLogin.SessionKey);
+}
+
+bool TDriver::Write(TPacketClient &packet, quint16 command) {
+  if (!Request(packet, ctWrite, command))
+    return false;
+  if (packet.Data.empty()) {
+    FError = QStringLiteral("Сервер не подтвердил запись: данные не сохранены");
+    if (FLogs)
+      FLogs->Add(QStringLiteral("Ответ без данных на запись (2, %1): запись не подтверждена").arg(command));
+    return false;
+  }
+  return true;
 }
 
 TMemoryStream &TDriver::AnswerBuffer(TPacketClient &packet, size_t index) {
@@ -223,9 +236,16 @@ bool TDriver::DoLogin(TOptions *options, const QString &password) {
     packet.Command.Command = cmdLogin;
     packet.Data.push_back(TData::String(response));
     packet.Data.push_back(TData::String(user.Login));
-    TMemoryStream *key = nullptr;
-    if (!ExecuteCommand(&packet, 0) || !(key = packet.Buffer(0)) || key->Size() < 4) {
-      FError = QStringLiteral("Неверный логин или пароль");
+    // Only the server's refusal is about the credentials; any other failure
+    // says what happened to the connection.
+    if (!ExecuteCommand(&packet, 0)) {
+      if (FRefused)
+        FError = QStringLiteral("Неверный логин или пароль");
+      return false;
+    }
+    TMemoryStream *key = packet.Buffer(0);
+    if (!key || key->Size() < 4) {
+      FError = QStringLiteral("Возникла ошибка подключения: сервер не прислал ключ сеанса. Попробуйте еще раз");
       return false;
     }
     FLogin.SessionKey = key->ReadInteger();

@@ -99,6 +99,9 @@ public:
   TLogs *Logs() const { return FLogs; }
   void SetLogs(TLogs *logs) { FLogs = logs; }
   const QString &LastError() const { return FError; }
+  // The last command failed because the server refused it (as opposed to a
+  // failed exchange or an unreadable answer).
+  bool Refused() const { return FRefused; }
   const TLogin &Login() const { return FLogin; }
 
   void SetRunner(IServerRunner *runner) { FRunner = runner; }
@@ -127,6 +130,9 @@ protected:
   bool ExecuteCommand(TPacketClient *packet, qint32 sessionKey);
   // A new request packet (no items, SubCommand 0), sent with the session key.
   bool Request(TPacketClient &packet, quint8 typeCommand, quint16 command);
+  // A write: Request with TypeCommand 2, true only when the server confirmed
+  // it (an answer with its item; an answer without one stored nothing).
+  bool Write(TPacketClient &packet, quint16 command);
   // Item `index` of the answer as a buffer rewound to 0; throws when absent.
   TMemoryStream &AnswerBuffer(TPacketClient &packet, size_t index = 0);
   QString ReadText(TMemoryStream *buffer);
@@ -143,6 +149,7 @@ protected:
   TLogin FLogin;
   IServerRunner *FRunner = nullptr;
   bool FCancelled = false;
+  bool FRefused = false;
 };
 
 template <class R, class F> bool TDriver::ServeInto(const QString &what, R *record, F &&command) {

@@ -130,7 +130,7 @@ bool TDriverClient::SetContractData(const TContractData *contract) {
       b.WriteText(q.CH);
       b.WriteText(q.HW);
     }
-    return Request(packet, ctWrite, cmdSetContractData);
+    return Write(packet, cmdSetContractData);
   });
 }
 
@@ -141,7 +141,7 @@ bool TDriverClient::SetDeviceDateVerification(const TDevice *device) {
     TPacketClient packet;
     Add(packet, QString::number(device->RID));
     Add(packet, DateToStr(device->Verification));
-    return Request(packet, ctWrite, cmdSetDeviceVerification);
+    return Write(packet, cmdSetDeviceVerification);
   });
 }
 
@@ -152,6 +152,6 @@ bool TDriverClient::SetPulseDeviceDateVerification(const TPulseDevice *pulseDevi
     TPacketClient packet;
     Add(packet, QString::number(pulseDevice->RID));
     Add(packet, DateToStr(pulseDevice->Verification));
-    return Request(packet, ctWrite, cmdSetPulseDeviceVerification);
+    return Write(packet, cmdSetPulseDeviceVerification);
   });
 }

@@ -300,7 +300,7 @@ bool TDriverClient::SetReportParams(TDevice *device, const TReportParams *params
       b.WriteText(p.Gmin);
       b.WriteText(p.Gmax);
     }
-    return Request(packet, ctWrite, cmdSetReportParams);
+    return Write(packet, cmdSetReportParams);
   });
 }
 
@@ -465,7 +465,7 @@ bool TDriverClient::SetColumns(TDevice *device, TDeviceSystem *system, TReport *
     AddBuffer(packet);
     if (!decoder.Model->ReportWriteColumnsSelected(&packet, report))
       return ReaderFailed(*decoder.Model);
-    return Request(packet, ctWrite, cmdSetColumns);
+    return Write(packet, cmdSetColumns);
   });
 }
 
@@ -538,6 +538,6 @@ bool TDriverClient::SetBoundary(TDevice *device, TReport *report, const TColumns
       b.WriteDouble((*boundary)[i].Min);
       b.WriteDouble((*boundary)[i].Max);
     }
-    return Request(packet, ctWrite, cmdSetBoundary);
+    return Write(packet, cmdSetBoundary);
   });
 }

@@ -356,10 +356,37 @@ void TLibreOfficeEngine::SetError(const QString &text) { FLastError = text; }
 
 // Runs one piece of engine work under the office lock and the watchdog;
 // every failure becomes false with a text in LastError and a log line.
+namespace {
+// An office exception's message as the operator reads it: its own words
+// when it has them, else the kind of failure its error code names; the
+// office's internals (sources, addresses, URLs) stay in the work log.
+QString OfficeReason(const QString &message) {
+  const bool internal = message.contains(QLatin1Char('\n')) || message.contains(QLatin1String("::")) ||
+                        message.contains(QLatin1String(".cxx")) || message.contains(QLatin1String("Error Area"));
+  if (!internal)
+    return message.trimmed();
+  static const std::pair<const char *, const char *> kClasses[] = {
+      {"Class:Access", "нет доступа к файлу или папке"},
+      {"Class:NotExists", "файл или папка не найдены"},
+      {"Class:Path", "неверный путь"},
+      {"Class:Locking", "файл занят другой программой"},
+      {"Class:Space", "недостаточно места на диске"},
+      {"Class:AlreadyExists", "файл уже существует"},
+      {"Class:Write", "ошибка записи файла"},
+      {"Class:Create", "файл не удалось создать"},
+      {"Class:Read", "ошибка чтения файла"},
+  };
+  for (const auto &[code, text] : kClasses)
+    if (message.contains(QLatin1String(code)))
+      return QString::fromUtf8(text);
+  return QStringLiteral("офисный пакет не смог выполнить операцию (подробности в журнале работы)");
+}
+} // namespace
+
 template <class F> bool TLibreOfficeEngine::Run(const QString &what, F &&f) {
   FLastError.clear();
   bool ok = false;
-  QString error;
+  QString error, detail;
   // Runs where the runner says (the caller waits); nothing escapes it.
   const auto call = [&] {
     TOfficeHost &host = TOfficeHost::Instance();
@@ -383,7 +410,8 @@ template <class F> bool TLibreOfficeEngine::Run(const QString &what, F &&f) {
       error = QStringLiteral("связь с офисным пакетом потеряна");
     } catch (const css::uno::Exception &e) {
       dead = host.Watchdog.Disarm();
-      error = Q(e.Message);
+      detail = Q(e.Message);
+      error = OfficeReason(detail);
     } catch (const std::exception &e) {
       dead = host.Watchdog.Disarm();
       error = ExceptionMessage(e);
@@ -411,7 +439,8 @@ template <class F> bool TLibreOfficeEngine::Run(const QString &what, F &&f) {
   else
     FLastError = what.isEmpty() ? error : what + QStringLiteral(": ") + error;
   if (FLogs)
-    FLogs->AddException(this, Exception(FLastError));
+    FLogs->AddException(this, Exception(detail.isEmpty() || detail == error ? FLastError
+                                                                            : FLastError + QStringLiteral(" — ") + detail));
   return false;
 }
 

@@ -142,8 +142,11 @@ std::unique_ptr<TPacket> TClient::NewPacket() const { return FPacketClass ? FPac
 bool TClient::SendPacket(TPacket *packet) {
   if (!packet)
     return false;
-  if (!Active())
+  if (!Active()) {
+    FError = TransportText::NotConnected();
     return false;
+  }
+  FError.clear();
   return guarded(this, FLogs, [&] {
     TMemoryStream &stream = packet->Stream();
     if (packet->Pack(&stream) == psError) {
@@ -167,6 +170,7 @@ bool TClient::SendPacket(TPacket *packet) {
 bool TClient::ReadPacket(TPacket *packet) {
   if (!packet)
     return false;
+  FError.clear();
   QByteArray body;
   bool received = guarded(this, FLogs, [&] {
     try {
@@ -202,6 +206,7 @@ bool TClient::ReadPacket(TPacket *packet) {
     try {
       status = packet->UnPack(&stream);
     } catch (...) {
+      FError = TransportText::DamagedAnswer();
       packet->Clear();
       throw;
     }
@@ -209,6 +214,7 @@ bool TClient::ReadPacket(TPacket *packet) {
       return true;
     Log(QStringLiteral("TClient.ReadPacket, ошибка распаковки данных") + QStringLiteral("\r\n") +
         QStringLiteral("HEX: ") + TPacket::BytesToHex(body));
+    FError = TransportText::DamagedAnswer();
     packet->Clear();
     return false;
   });

@@ -62,8 +62,9 @@ public:
   void ResetCancel() { FCancel = false; }
   bool CancelRequested() const { return FCancel; }
 
-  // The operator-readable text of the last connection failure; empty after
-  // a successful connect.
+  // The operator-readable text of the last failure of the connection or of
+  // the last send or read (a damaged answer too); empty after a successful
+  // connect and at the start of each send and read.
   QString LastError() const { return FError; }
 
 private:

@@ -56,6 +56,7 @@ inline QString ProxyTimeout() {
 inline QString ProxyBadAnswer() { return QStringLiteral("Прокси-сервер ответил не по протоколу"); }
 inline QString ProxyFailed() { return QStringLiteral("Ошибка подключения через прокси-сервер"); }
 inline QString ProxyNoAddress() { return QStringLiteral("Не указан адрес прокси-сервера"); }
+inline QString DamagedAnswer() { return QStringLiteral("Ответ сервера поврежден"); }
 } // namespace TransportText
 
 class TTransport {

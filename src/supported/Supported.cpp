@@ -21,8 +21,31 @@ namespace {
 const QString kMissingText = MissingMarkerText();
 } // namespace
 
+QString ExchangeText::WithCause(const QString &failure, const TClient *client) {
+  const QString cause = client ? client->LastError() : QString();
+  if (cause == TransportText::Cancelled())
+    return cause;
+  if (cause.isEmpty())
+    return failure;
+  QString why = cause;
+  if (cause == TransportText::AnswerTimeout()) {
+    const int seconds = (client->ReadTimeout() + 999) / 1000;
+    why = QStringLiteral("сервер не ответил за %1 с").arg(seconds);
+  } else if (why.size() > 1 && !why.at(1).isUpper()) {
+    why[0] = why.at(0).toLower();
+  }
+  return failure + QStringLiteral(": ") + why;
+}
+
+bool ExchangeText::IsExchangeError(const QString &error) {
+  static const QStringList kOwn = {QStringLiteral("Не создан TClient"), QStringLiteral("Не создан TPacket")};
+  return error.isEmpty() || kOwn.contains(error) || error == Refused() || error == TransportText::Cancelled() ||
+         error.startsWith(SendFailed()) || error.startsWith(ReceiveFailed());
+}
+
 bool TDevice::SendCommand(TPacketClient *packet, qint32 clientID) {
   FError.clear();
+  FRefused = false;
   return guarded(this, FLogs, [&] {
     if (!FClient) {
       FError = QStringLiteral("Не создан TClient");
@@ -35,18 +58,19 @@ bool TDevice::SendCommand(TPacketClient *packet, qint32 clientID) {
     packet->Header.Version = 2;
     packet->Header.ID = clientID;
     if (!FClient->SendPacket(packet)) {
-      FError = QStringLiteral("Ошибка при отправке данных");
-      Log(QStringLiteral("Ошибка отправки: TDevice.SendCommand, "));
+      FError = ExchangeText::WithCause(ExchangeText::SendFailed(), FClient);
+      Log(QStringLiteral("Ошибка отправки: TDevice.SendCommand, ") + FClient->LastError());
       return false;
     }
     packet->Clear();
     if (!FClient->ReadPacket(packet)) {
-      FError = QStringLiteral("Ошибка при полученние данных");
-      Log(QStringLiteral("Ошибка получения: TDevice.SendCommand, "));
+      FError = ExchangeText::WithCause(ExchangeText::ReceiveFailed(), FClient);
+      Log(QStringLiteral("Ошибка получения: TDevice.SendCommand, ") + FClient->LastError());
       return false;
     }
     if (packet->Command.SubCommand == scRefused) {
-      FError = QStringLiteral("Сервер не принял данные");
+      FError = ExchangeText::Refused();
+      FRefused = true;
       Log(QStringLiteral("Ошибка отправки — сервер не принял данные: TDevice.SendCommand, "));
       return false;
     }

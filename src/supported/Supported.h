@@ -27,6 +27,19 @@ using ::kMissingMarker;
 using ::kMissingMarkerElectric;
 inline const QString kNoValueText = QStringLiteral("---");
 
+// The exchange's failures as the operator reads them: what failed, then why.
+namespace ExchangeText {
+inline QString SendFailed() { return QStringLiteral("Ошибка при отправке данных"); }
+inline QString ReceiveFailed() { return QStringLiteral("Ошибка при получении данных"); }
+inline QString Refused() { return QStringLiteral("Сервер не принял данные"); }
+// `failure` with the connection's reason: "Ошибка при получении данных:
+// сервер не ответил за 60 с". A cancel is told alone.
+QString WithCause(const QString &failure, const TClient *client);
+// Whether `error` is one of the exchange's own failures (the server was not
+// reached, did not answer readably, or refused).
+bool IsExchangeError(const QString &error);
+} // namespace ExchangeText
+
 class TDevice : public TObject {
   ORVENT_OBJECT(TDevice, "uCore.Supported")
 public:
@@ -38,6 +51,8 @@ public:
   TLogs *Logs() const { return FLogs; }
   void SetLogs(TLogs *logs) { FLogs = logs; }
   const QString &LastError() const { return FError; }
+  // The last SendCommand failed because the server refused the request.
+  bool Refused() const { return FRefused; }
 
   // Sends `packet` with the session key and replaces it with the answer.
   bool SendCommand(TPacketClient *packet, qint32 clientID);
@@ -98,6 +113,7 @@ protected:
   TLogs *FLogs = nullptr;
   TClient *FClient = nullptr;
   QString FError;
+  bool FRefused = false;
 };
 
 template <class F> bool TDevice::Guard(F &&body) {

@@ -5,6 +5,7 @@
 #include "core/Options.h"
 #include "driver/Driver.h"
 #include "ui/ConnectOptions.h"
+#include "ui/PortField.h"
 #include "ui/ServerCalls.h"
 
 #include <QApplication>
@@ -140,6 +141,7 @@ void TfrmAuth::BuildControls() {
   CB_Hosts->setEditable(false);
   LEPort = new QLineEdit(GB_ConnectSetting);
   LEPort->setObjectName(QStringLiteral("LEPort"));
+  SetupPortField(LEPort);
   btnConnectOptions = new QPushButton(QStringLiteral("Настройки интернет-соединения"), GB_ConnectSetting);
   btnConnectOptions->setObjectName(QStringLiteral("btnConnectOptions"));
   btnConnectOptions->setAutoDefault(false);
@@ -307,6 +309,13 @@ void TfrmAuth::BT_OKClick() {
   // An exception leaves the window open with nothing shown.
   guarded(&kSender, FOptions->Logs(), [&] {
     setResult(QDialog::Rejected);
+    // A port that is no port is named here, before any connection.
+    if (CB_Hosts->currentIndex() >= 0 && !PortError(LEPort->text().trimmed()).isEmpty()) {
+      if (height() == kHeightCollapsed)
+        BT_ConnectSettingsClick();
+      CheckPortField(LEPort, QStringLiteral("Порт сервера"), this);
+      return false;
+    }
     TOptionsUser &user = FOptions->User();
     TOptionsConnection &c = FOptions->Connection();
     user.Login = LELogin->text();

@@ -2,6 +2,7 @@
 
 #include "core/Guarded.h"
 #include "core/Options.h"
+#include "ui/PortField.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -83,6 +84,7 @@ void TfrmConnectOptions::BuildControls() {
   grid->addWidget(cbProxyType, 0, 1);
   leProxyHost = LabelledEdit(QStringLiteral("leProxyHost"), QStringLiteral("Адрес: "), grid, 1, grpProxyOptions);
   leProxyPort = LabelledEdit(QStringLiteral("leProxyPort"), QStringLiteral("Порт: "), grid, 2, grpProxyOptions);
+  SetupPortField(leProxyPort);
   chkProxyAuth = new QCheckBox(QStringLiteral("Аутентификация (опционально)"), grpProxyOptions);
   chkProxyAuth->setObjectName(QStringLiteral("chkProxyAuth"));
   grid->addWidget(chkProxyAuth, 3, 0, 1, 2);
@@ -165,13 +167,18 @@ void TfrmConnectOptions::BT_OKClick() {
     return;
   // An exception keeps the window open.
   guarded(&kSender, FOptions->Logs(), [&] {
+    // The proxy's port is checked only when a proxy is used.
+    if (leProxyPort->isEnabled() && !CheckPortField(leProxyPort, QStringLiteral("Порт прокси-сервера"), this))
+      return false;
     TOptionsConnection &c = FOptions->Connection();
     const int tag = FRadios->checkedId();
     c._Type = static_cast<TOptionsConnectType>(tag >= cntDirect && tag <= cntManual ? tag : cntDirect);
     const int type = cbProxyType->currentIndex();
     c.Proxy._Type = static_cast<TOptionsProxyType>(type >= ptNone && type <= ptSOCKS5 ? type : ptNone);
     c.Proxy.Host = leProxyHost->text();
-    c.Proxy.Port = leProxyPort->text();
+    // A disabled field's text that is no port is not kept either.
+    if (PortError(leProxyPort->text().trimmed()).isEmpty() || leProxyPort->text().isEmpty())
+      c.Proxy.Port = leProxyPort->text();
     c.Proxy.Auth = chkProxyAuth->isChecked();
     c.Proxy.Login = leProxyLogin->text();
     c.Proxy.Password = leProxyPass->text();

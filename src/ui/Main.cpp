@@ -216,6 +216,17 @@ void TfrmMain::FormCreate() {
   if (FCore && FCore->Driver()) {
     FServerCalls = new TServerCalls(FCore->Driver(), this);
     statusBar()->insertPermanentWidget(1, FServerCalls->Strip()); // after the counters
+    // F5 while a command runs is kept for when it ends.
+    connect(FServerCalls, &TServerCalls::RefreshKeyPressed, this, [this](QWidget *window) {
+      if (window == this)
+        RequestRefresh();
+    });
+    connect(FServerCalls, &TServerCalls::Idle, this, [this] {
+      if (FRefreshQueued && !Commanding()) {
+        FRefreshQueued = false;
+        RequestRefresh();
+      }
+    });
   }
 
   tmrPing = new QTimer(this);
@@ -637,6 +648,12 @@ void TfrmMain::RefreshTerminals(bool firstLoad) {
 void TfrmMain::RequestRefresh() {
   if (FClosing)
     return;
+  // A command runs outside any busy section (a timer's): one refresh waits
+  // for its end; more presses meanwhile add nothing.
+  if (Commanding()) {
+    FRefreshQueued = true;
+    return;
+  }
   FBusy->RunWhenIdle(QStringLiteral("refresh"), [this] { RefreshTerminals(false); });
 }
 

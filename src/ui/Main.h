@@ -150,6 +150,8 @@ private:
   bool FStartApp = true;
   bool FFirstClick = true;
   bool FClosing = false;
+  // F5 came while a command ran: one refresh follows its end.
+  bool FRefreshQueued = false;
   TMessageBoxShow FMessageBoxShow;
   TBusyState *FBusy = nullptr;
   TServerCalls *FServerCalls = nullptr;

@@ -347,4 +347,6 @@ void TReportPage::IBExportClick(QObject *sender) {
   // A model without a print layout fails without a text; the operator still hears why.
   if (!ok)
     MessageBox(QMessageBox::Critical, error.isEmpty() ? TFormDriverClient::PrintNotSupportedText() : error);
+  else if (!FFormDriver->PrintWarning().isEmpty())
+    MessageBox(QMessageBox::Warning, FFormDriver->PrintWarning());
 }

@@ -12,6 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QKeyEvent>
+#include <QShortcutEvent>
 #include <QWidget>
 
 #include <utility>
@@ -207,6 +209,8 @@ bool TServerCalls::Wait(const QString &what, const std::function<bool()> &work, 
   }
   cancelled = FWorker.CancelRequested();
   EndWait();
+  // Told once the caller's stack has unwound: what it runs next comes first.
+  QTimer::singleShot(0, this, &TServerCalls::Idle);
   const bool ok = FWorker.Result(); // rethrows the command's exception
   return ok && !cancelled;
 }
@@ -252,9 +256,26 @@ bool TServerCalls::eventFilter(QObject *watched, QEvent *event) {
     event->ignore();
     return true;
   }
-  // No key reaches a shortcut (F5) while a command runs.
-  if (type == QEvent::Shortcut || type == QEvent::ShortcutOverride)
+  // No key reaches a shortcut (F5) while a command runs; the refresh key is
+  // told to its window, which queues the refresh instead of losing it.
+  if (type == QEvent::Shortcut) {
+    // Sent to the shortcut object, which belongs to its window.
+    const auto *shortcut = static_cast<QShortcutEvent *>(event);
+    QWidget *owner = watched ? qobject_cast<QWidget *>(watched->parent()) : nullptr;
+    if (owner && shortcut->key() == QKeySequence(Qt::Key_F5) && !shortcut->isAmbiguous())
+      emit RefreshKeyPressed(owner->window());
     return true;
+  }
+  if (type == QEvent::ShortcutOverride)
+    return true;
+  if (type == QEvent::KeyPress && widget) {
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
+      if (!key->isAutoRepeat())
+        emit RefreshKeyPressed(widget->window());
+      return true;
+    }
+  }
   // Input comes to the window first and is handed to its widgets: it is
   // stopped there, so that the strip's button still hears its click.
   if (!IsInput(type) || !widget)

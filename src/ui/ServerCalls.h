@@ -51,6 +51,11 @@ public:
 signals:
   // A command ran longer than kStripDelayMs (the strip is shown now).
   void Slow(const QString &what);
+  // F5 was pressed in `window` while a command ran: the key itself is held
+  // back, the window may queue its refresh.
+  void RefreshKeyPressed(QWidget *window);
+  // A command's wait ended (the next one may start).
+  void Idle();
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;

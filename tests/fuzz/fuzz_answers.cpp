@@ -1,6 +1,7 @@
 // The answer readers of the session and directory commands: the first byte
 // picks the command, the rest is the answer's buffer item as the server
 // would send it. Every reader must fail cleanly or succeed, never fault.
+#include "FuzzQuiet.h"
 #include "core/Types.h"
 #include "driver/DriverClient.h"
 #include "proto/ParseClient.h"
@@ -32,6 +33,10 @@ const QString &PromoDir() {
   } cleanup;
   return dir;
 }
+} // namespace
+
+namespace {
+const fuzz::TQuietWarnings kQuiet;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

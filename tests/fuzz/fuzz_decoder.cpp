@@ -4,6 +4,7 @@
 // is the answer's buffer item. A reader may fail (false or an exception the
 // command layer catches), never fault; a data table that reads is also laid
 // on its grid and converted.
+#include "FuzzQuiet.h"
 #include "core/FormatSettings.h"
 #include "core/Types.h"
 #include "proto/ParseClient.h"
@@ -13,6 +14,10 @@
 #include <cstdint>
 #include <exception>
 #include <vector>
+
+namespace {
+const fuzz::TQuietWarnings kQuiet;
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const std::vector<quint8> codes = supported::RegisteredDecoders();

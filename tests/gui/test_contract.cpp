@@ -64,6 +64,32 @@ TEST(ContractWindow, ShowsTheContractAndSavesTheEdits) {
   EXPECT_TRUE(w.boxes.isEmpty());
 }
 
+// A minimum above its maximum is named with both fields and nothing is sent.
+TEST(ContractWindow, MinimumAboveItsMaximumIsRefused) {
+  const struct {
+    const char *min, *max;
+    QString both;
+  } cases[] = {
+      {"lbledtFlowPmin", "lbledtFlowPmax",
+       QStringLiteral("\"Давление в подающем трубопроводе, Pmin\" больше значения поля \"Давление в подающем "
+                      "трубопроводе, Pmax\"")},
+      {"lbledtTmin", "lbledtTmax",
+       QStringLiteral("\"Температура в подающей линии, Tmin\" больше значения поля \"Температура в подающей "
+                      "линии, Tmax\"")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.min);
+    TContractWindow w;
+    w.Open();
+    Find<QLineEdit>(w.window, c.min)->setText(QStringLiteral("90"));
+    Find<QLineEdit>(w.window, c.max)->setText(QStringLiteral("75"));
+    QTest::mouseClick(w.Save(), Qt::LeftButton);
+    EXPECT_TRUE(w.fake.Sent.empty());
+    ASSERT_EQ(w.boxes.size(), 1);
+    EXPECT_TRUE(w.boxes[0].contains(c.both)) << w.boxes[0].toStdString();
+  }
+}
+
 TEST(ContractWindow, FailedLoadKeepsTheFormReadOnly) {
   TContractWindow w;
   w.fake.ContractFails = true;
@@ -71,7 +97,7 @@ TEST(ContractWindow, FailedLoadKeepsTheFormReadOnly) {
   EXPECT_FALSE(w.Save()->isEnabled());
   EXPECT_TRUE(Find<QLineEdit>(w.window, "lbledtUser")->isReadOnly());
   ASSERT_EQ(w.boxes.size(), 1);
-  EXPECT_TRUE(w.boxes[0].contains(QStringLiteral("Ошибка при полученние данных")));
+  EXPECT_TRUE(w.boxes[0].contains(QStringLiteral("Ошибка при получении данных")));
 }
 
 TEST(ContractWindow, RefusedOrInvalidSaveIsShownAndTheInputStays) {

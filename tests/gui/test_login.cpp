@@ -318,6 +318,42 @@ TEST_F(LoginWindowTest, ConnectionGroupHostsAndPort) {
             QStringLiteral("Показать настройки подключения"));
 }
 
+// The port takes digits only; a port that is none (from the options file, or
+// out of range) is named in the window and no connection is tried.
+TEST_F(LoginWindowTest, BadPortIsNamedBeforeConnecting) {
+  auto w = Window();
+  QTest::mouseClick(Find<QPushButton>(*w, "BT_ConnectSettings"), Qt::LeftButton);
+  QLineEdit *port = Find<QLineEdit>(*w, "LEPort");
+  port->clear();
+  QTest::keyClicks(port, QStringLiteral("17a515"));
+  EXPECT_EQ(port->text(), QStringLiteral("17515")) << "letters are not taken";
+  struct TCase {
+    QString port, message;
+  } cases[] = {
+      {QStringLiteral("80a80"),
+       QStringLiteral("Порт сервера: \"80a80\" не является номером порта (число от 1 до 65535).")},
+      {QStringLiteral("70000"),
+       QStringLiteral("Порт сервера: \"70000\" не является номером порта (число от 1 до 65535).")},
+      {QString(), QStringLiteral("Порт сервера: не указан номер порта (число от 1 до 65535).")},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.port.toStdString());
+    port->setText(c.port);
+    EXPECT_FALSE(port->toolTip().isEmpty()) << "marked as it is typed";
+    TypePassword(*w, QStringLiteral("demo"));
+    TMessageBoxSeen box = CatchMessageBox([&] { ClickOK(*w); });
+    ASSERT_TRUE(box.seen);
+    EXPECT_EQ(box.text, c.message);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(driver.Login().SessionKey, 0) << "no login was tried";
+    EXPECT_FALSE(client.Active());
+  }
+  port->setText(QString::number(server.Port()));
+  EXPECT_TRUE(port->toolTip().isEmpty());
+  ClickOK(*w);
+  EXPECT_EQ(w->result(), QDialog::Accepted);
+}
+
 // A second request while the window is open yields false and leaves it
 // working: the operator still logs in with it.
 TEST_F(LoginWindowTest, SecondRequestWhileOpenLeavesTheWindowWorking) {
@@ -449,6 +485,33 @@ TEST(ConnectOptionsWindow, OperatorChangesAndOK) {
   EXPECT_EQ(c.Proxy,
             (TOptionsProxy{ptHTTP, QStringLiteral("10.0.0.5"), QStringLiteral("8080"), true,
                            QStringLiteral("ivanov"), QStringLiteral("s3cret")}));
+}
+
+TEST(ConnectOptionsWindow, BadProxyPortKeepsTheWindowOpen) {
+  TOptions options;
+  options.Connection()._Type = cntManual;
+  options.Connection().Proxy = {ptHTTP, QStringLiteral("proxy.local"), QStringLiteral("3128"), false, {}, {}};
+  const TOptionsConnection before = options.Connection();
+  TfrmConnectOptions w;
+  w.SetOptions(&options);
+  w.show();
+  QLineEdit *port = Find<QLineEdit>(w, "leProxyPort");
+  port->clear();
+  QTest::keyClicks(port, QStringLiteral("80a80"));
+  EXPECT_EQ(port->text(), QStringLiteral("8080")) << "letters are not taken";
+  port->setText(QStringLiteral("80a80")); // as an old options file may hold it
+  TMessageBoxSeen box = CatchMessageBox([&] { QTest::mouseClick(Find<QPushButton>(w, "BT_OK"), Qt::LeftButton); });
+  ASSERT_TRUE(box.seen);
+  EXPECT_EQ(box.text, QStringLiteral("Порт прокси-сервера: \"80a80\" не является номером порта (число от 1 до 65535)."));
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_NE(w.result(), QDialog::Accepted);
+  EXPECT_EQ(options.Connection(), before) << "nothing saved";
+
+  // Without a proxy the port is not asked for.
+  QTest::mouseClick(Find<QRadioButton>(w, "rbNone"), Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(w, "BT_OK"), Qt::LeftButton);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(options.Connection()._Type, cntDirect);
 }
 
 TEST(ConnectOptionsWindow, CancelKeepsTheOptions) {

@@ -59,6 +59,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
 
 #ifdef ORVENT_WITH_WEBENGINE
 #include <QWebEnginePage>
@@ -589,6 +591,30 @@ TEST_F(MainWindowSession, DisplayModeRebuildsTheTreeWithTheSearchKept) {
   }
   QTRY_COMPARE(refreshed.count(), 1);
   QTest::qWait(50);
+  EXPECT_EQ(refreshed.count(), 1);
+}
+
+// F5 pressed while a command runs (its wait holds input back) is not lost:
+// one refresh follows the command, however often it was pressed.
+TEST_F(MainWindowSession, RefreshKeyDuringACommandIsQueued) {
+  LogIn(*server);
+  Open();
+  TDriver *driver = window->FormDriver()->Driver();
+  ASSERT_NE(driver, nullptr);
+  ASSERT_NE(driver->Runner(), nullptr);
+  QSignalSpy refreshed(window.get(), &TfrmMain::TerminalsRefreshed);
+  QTimer::singleShot(200, window.get(), [this] {
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    QTest::keyClick(window.get(), Qt::Key_F5);
+  });
+  const bool ok = driver->Serve(QStringLiteral("Проверка…"), [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    return true;
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(refreshed.count(), 0) << "nothing runs during the command";
+  QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 1, 20000);
+  QTest::qWait(100);
   EXPECT_EQ(refreshed.count(), 1);
 }
 

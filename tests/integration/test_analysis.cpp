@@ -116,7 +116,8 @@ TEST_F(TAnalysis, CliPrintsTheAnalysisAndRefusesWithoutContract) {
   EXPECT_GE(refused, 1);
 
   QByteArray out;
-  EXPECT_EQ(Cli({"analysis", "--device", "1", "--from", "2024-01-01", "--to", "2024-01-02 00:00"}, out), 1);
+  // A period not to the minute is a usage error, refused before connecting.
+  EXPECT_EQ(Cli({"analysis", "--device", "1", "--from", "2024-01-01", "--to", "2024-01-02 00:00"}, out), 2);
   EXPECT_TRUE(out.contains("YYYY-MM-DD HH:MM")) << out.toStdString();
 }
 

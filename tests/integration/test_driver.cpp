@@ -109,35 +109,71 @@ TEST(DriverSession, LoginFailures) {
   }
 }
 
+// Every fault of the server says what happened, with the connection's own
+// reason; only the server's refusal of the login reads as a wrong password.
 TEST(DriverSession, ServerFaultsTurnIntoTheClientErrors) {
+  const QString receive = QStringLiteral("Ошибка при получении данных: ");
+  const QString closed = receive + QStringLiteral("сервер закрыл соединение");
+  const QString damaged = receive + QStringLiteral("ответ сервера поврежден");
+  const QString silent = receive + QStringLiteral("сервер не ответил за 1 с");
+  enum TStep { Login, Version, Report };
   struct Case {
     QStringList args;
-    bool loginOk;
-    QString error;
+    TStep failing;
+    QString error; // empty: an answer that does not read
   } cases[] = {
-      {{QStringLiteral("--empty"), QStringLiteral("1")}, false, QStringLiteral("Возникла ошибка подключения. Попробуйте еще раз")},
-      {{QStringLiteral("--close"), QStringLiteral("2")}, false, QStringLiteral("Неверный логин или пароль")},
-      {{QStringLiteral("--refuse"), QStringLiteral("1001")}, true, QStringLiteral("Сервер не принял данные")},
-      {{QStringLiteral("--close"), QStringLiteral("1001")}, true, QStringLiteral("Ошибка при полученние данных")},
-      {{QStringLiteral("--bad-crc"), QStringLiteral("1001")}, true, QStringLiteral("Ошибка при полученние данных")},
-      {{QStringLiteral("--truncate"), QStringLiteral("1001")}, true, QStringLiteral("Ошибка при полученние данных")},
-      {{QStringLiteral("--delay"), QStringLiteral("1001:5000")}, true, QStringLiteral("Ошибка при полученние данных")},
-      {{QStringLiteral("--empty"), QStringLiteral("1001")}, true, QString()},
+      // The two login steps.
+      {{"--close", "1"}, Login, closed},
+      {{"--bad-crc", "1"}, Login, damaged},
+      {{"--empty", "1"}, Login, QStringLiteral("Возникла ошибка подключения. Попробуйте еще раз")},
+      {{"--close", "2"}, Login, closed},
+      {{"--truncate", "2"}, Login, closed},
+      {{"--bad-crc", "2"}, Login, damaged},
+      {{"--delay", "2:5000"}, Login, silent},
+      {{"--empty", "2"}, Login,
+       QStringLiteral("Возникла ошибка подключения: сервер не прислал ключ сеанса. Попробуйте еще раз")},
+      {{"--refuse", "2"}, Login, QStringLiteral("Неверный логин или пароль")},
+      // A session command.
+      {{"--refuse", "1001"}, Version, QStringLiteral("Сервер не принял данные")},
+      {{"--close", "1001"}, Version, closed},
+      {{"--bad-crc", "1001"}, Version, damaged},
+      {{"--truncate", "1001"}, Version, closed},
+      {{"--delay", "1001:5000"}, Version, silent},
+      {{"--empty", "1001"}, Version, QString()},
+      // A report: its data, then its units.
+      {{"--close", "1302"}, Report, closed},
+      {{"--bad-crc", "1302"}, Report, damaged},
+      {{"--delay", "1301:5000"}, Report, silent},
+      {{"--truncate", "1301"}, Report, closed},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
-    TDemoServer server(c.args);
+    TDemoServer server(QStringList{"--terminals", "40"} + c.args);
     ASSERT_TRUE(server.Ok()) << server.Error().toStdString();
     TSession s(server.Address());
     s.client.SetTimeouts(3000, 1000);
-    bool logged = s.Connect();
-    EXPECT_EQ(logged, c.loginOk) << s.driver.LastError().toStdString();
-    if (!c.loginOk) {
+    const bool logged = s.Connect();
+    EXPECT_EQ(logged, c.failing != Login) << s.driver.LastError().toStdString();
+    if (c.failing == Login) {
       EXPECT_EQ(s.driver.LastError(), c.error);
       continue;
     }
-    TVersionInfo info;
-    EXPECT_FALSE(s.driver.GetVersion(&info));
+    if (c.failing == Version) {
+      TVersionInfo info;
+      EXPECT_FALSE(s.driver.GetVersion(&info));
+    } else {
+      TTerminals terminals;
+      ASSERT_TRUE(s.driver.GetTerminalsList(&terminals)) << s.driver.LastError().toStdString();
+      TDevice *meter = nullptr;
+      for (TTerminal &t : terminals)
+        for (TDevice &d : t.Devices)
+          if (!meter && d._Type == 9 && !d.Systems.Items.empty())
+            meter = &d;
+      ASSERT_NE(meter, nullptr);
+      TReport report;
+      const double day = EncodeDateTime(2024, 3, 5);
+      EXPECT_FALSE(s.driver.GetReport(meter, rtDaily, &meter->Systems.Items.front(), day, day, &report));
+    }
     if (!c.error.isEmpty()) {
       EXPECT_EQ(s.driver.LastError(), c.error);
     } else { // an answer without its item is a malformed answer, not an empty version

@@ -231,6 +231,16 @@ TEST_F(PrintEngine, BadRequestsFailWithText) {
     EXPECT_FALSE(c.Call()) << c.Name;
     EXPECT_FALSE(e.LastError().isEmpty()) << c.Name;
   }
+  // A file the office cannot store (a folder of that name): one line with
+  // the file and why, never the office's internals.
+  const QString taken = FTemplates.File(QStringLiteral("taken.pdf"));
+  ASSERT_TRUE(QDir().mkpath(taken));
+  EXPECT_FALSE(e.ExportPdf(taken));
+  EXPECT_TRUE(e.LastError().startsWith(QStringLiteral("Невозможно сохранить PDF ") + taken + QStringLiteral(": ")))
+      << e.LastError().toStdString();
+  EXPECT_FALSE(e.LastError().contains(QLatin1Char('\n'))) << e.LastError().toStdString();
+  for (const char *internal : {"::", ".cxx", "file://"})
+    EXPECT_FALSE(e.LastError().contains(QLatin1String(internal))) << e.LastError().toStdString();
   // The document is still usable after the failures.
   EXPECT_TRUE(e.SetText(kData, 0, 0, QStringLiteral("ok")));
   EXPECT_EQ(Text(e, kData, QStringLiteral("A1")), QStringLiteral("ok"));

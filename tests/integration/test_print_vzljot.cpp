@@ -422,4 +422,28 @@ TEST_F(PrintVzljot, CliPrintsToPdfAndReportsErrors) {
   EXPECT_FALSE(err.trimmed().isEmpty());
 }
 
+// The latest readings fail (refused, or the server hangs up): the page is
+// still written, but the exit status and standard error say what it lacks.
+TEST_F(PrintVzljot, CliPrintWithoutTheLatestReadingsSaysSo) {
+  const TDevice *d = W().Find(22);
+  ASSERT_NE(d, nullptr);
+  for (const char *fault : {"--refuse", "--close"}) {
+    SCOPED_TRACE(fault);
+    TDemoServer faulty({QStringLiteral("--terminals"), QStringLiteral("40"), QString::fromLatin1(fault),
+                        QStringLiteral("1305")});
+    ASSERT_TRUE(faulty.Ok()) << faulty.Error().toStdString();
+    const QString pdf = FOut.File(QStringLiteral("lacking-%1.pdf").arg(QString::fromLatin1(fault + 2)));
+    const TCliRun run = RunCli({QStringLiteral("print"), QStringLiteral("--device"), QString::number(d->RID),
+                                QStringLiteral("--type"), QStringLiteral("any"), QStringLiteral("--from"),
+                                QStringLiteral("2024-02-03"), QStringLiteral("--to"), QStringLiteral("2024-02-12"),
+                                QStringLiteral("--pdf"), pdf},
+                               TCliOptions().Port(faulty.Port()).TemplatesDir(W().Templates));
+    EXPECT_EQ(run.Code, 1) << run.ErrText().toStdString();
+    EXPECT_TRUE(run.ErrText().contains(QStringLiteral("Невозможно получить последние измеренные данные")))
+        << run.ErrText().toStdString();
+    EXPECT_TRUE(run.ErrText().contains(pdf)) << "the file that lacks them is named";
+    EXPECT_TRUE(QFileInfo::exists(pdf)) << "what could be printed is kept";
+  }
+}
+
 } // namespace

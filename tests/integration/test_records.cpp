@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 ORVENT_TEST_APPLICATION(QCoreApplication)
@@ -239,6 +240,130 @@ TEST_F(TRecords, CliReadsAndWritesEveryRecord) {
   EXPECT_EQ(stored.value("Max").toDouble(), 2.5);
   // A minimum above the maximum is never sent.
   EXPECT_EQ(Cli({"bounds", "--device", QString::number(d->RID), "--system", system, "--set", name + "=3:2"}, out), 1);
+}
+
+// Bad contracts, bounds and column choices from the command line: each is
+// refused with its reason and nothing is written; faults of the local input
+// (the file, the list's form) even before connecting.
+TEST_F(TRecords, CliRefusesBadInputBeforeAnyWrite) {
+  TTerminal *with = Terminal(true);
+  ASSERT_NE(with, nullptr);
+  TDevice *d = Device(9);
+  ASSERT_NE(d, nullptr);
+  QByteArray out;
+  ASSERT_EQ(Cli({"contract", "--terminal", QString::number(with->RID)}, out), 0) << out.toStdString();
+  const QJsonObject good = QJsonDocument::fromJson(out).object();
+  const QString file = dir.File(QStringLiteral("bad.json"));
+  const auto write = [&](const QByteArray &bytes) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  };
+  const auto changed = [&](const std::function<void(QJsonObject &)> &change) {
+    QJsonObject o = good;
+    change(o);
+    return QJsonDocument(o).toJson();
+  };
+  const auto load = [](QJsonObject &o, int i, const char *key, const QJsonValue &v) {
+    QJsonArray q = o.value("Q").toArray();
+    QJsonObject item = q[i].toObject();
+    item.insert(QLatin1String(key), v);
+    q[i] = item;
+    o.insert("Q", q);
+  };
+  const auto count = [&](const QString &what) { return server->Log().count(what); };
+  const QString contract = QString::number(with->RID), device = QString::number(d->RID);
+  const QString system = d->Systems.Items.front().Name;
+  struct TCase {
+    const char *name;
+    QByteArray file;    // written to `file` first when not empty
+    QStringList args;
+    int code;
+    QString message;
+  };
+  const QStringList set{"contract", "--terminal", contract, "--set", file};
+  const std::vector<TCase> cases = {
+      {"Q an object", changed([](QJsonObject &o) { o.insert("Q", QJsonObject{{"RID", 1}}); }), set, 2,
+       QStringLiteral("Неверное поле \"Q\"")},
+      {"Q missing", changed([](QJsonObject &o) { o.remove("Q"); }), set, 2, QStringLiteral("Неверное поле \"Q\"")},
+      {"CH a number", changed([&](QJsonObject &o) { load(o, 0, "CH", 12.5); }), set, 2,
+       QStringLiteral("Неверное поле \"Q[0].CH\"")},
+      {"CH not a number", changed([&](QJsonObject &o) { load(o, 2, "CH", "abc"); }), set, 2,
+       QStringLiteral("не является числом")},
+      {"empty consumer", changed([](QJsonObject &o) { o.insert("User", " "); }), set, 2,
+       QStringLiteral("Необходимо ввести название потребителя.")},
+      {"empty number", changed([](QJsonObject &o) { o.insert("Self", QJsonObject{{"Name", ""}, {"Date", "2024-01-09"}}); }),
+       set, 2, QStringLiteral("Необходимо ввести номер договора.")},
+      {"Tmax 1e308", changed([](QJsonObject &o) { o.insert("Tmax", 1e308); }), set, 2,
+       QStringLiteral("\"Температура в подающей линии, Tmax\" должно быть от 0 до 200")},
+      {"Tmin above Tmax", changed([](QJsonObject &o) { o.insert("Tmin", 90); o.insert("Tmax", 75); }), set, 2,
+       QStringLiteral("Значение поля \"Температура в подающей линии, Tmin\" больше значения поля \"Температура в "
+                      "подающей линии, Tmax\".")},
+      {"Pmin above Pmax", changed([](QJsonObject &o) { o.insert("FlowPmin", 9); o.insert("FlowPmax", 7); }), set, 2,
+       QStringLiteral("Значение поля \"Давление в подающем трубопроводе, Pmin\" больше значения поля \"Давление в "
+                      "подающем трубопроводе, Pmax\".")},
+      {"thirteen loads",
+       changed([](QJsonObject &o) {
+         QJsonArray q = o.value("Q").toArray();
+         q.append(q.first());
+         o.insert("Q", q);
+       }),
+       set, 2, QStringLiteral("не может быть больше 12")},
+      {"not JSON", "{\"User\": ", set, 2, QStringLiteral("не описание договора")},
+      {"a list", "[]", set, 2, QStringLiteral("не описание договора")},
+      {"no such file", {}, {"contract", "--terminal", contract, "--set", dir.File("none.json")}, 2,
+       QStringLiteral("none.json")},
+      {"bounds: empty value", {}, {"bounds", "--device", device, "--system", system, "--set", "V2=:"}, 2,
+       QStringLiteral("не указано минимальное значение")},
+      {"bounds: only commas", {}, {"bounds", "--device", device, "--system", system, "--set", ",,,"}, 2,
+       QStringLiteral("Пустая граница")},
+      {"bounds: a name twice", {}, {"bounds", "--device", device, "--system", system, "--set", "A=1:2,A=3:4"}, 2,
+       QStringLiteral("Столбец \"A\" указан в --set дважды")},
+      {"bounds: unknown name", {}, {"bounds", "--device", device, "--system", system, "--set", "Нет такого=1:2"}, 1,
+       QStringLiteral("В отчете нет столбца \"Нет такого\"")},
+      {"columns: an empty name", {}, {"columns", "--device", device, "--system", system, "--set", "A,,B"}, 2,
+       QStringLiteral("Пустое имя столбца")},
+      {"columns: a name twice", {}, {"columns", "--device", device, "--system", system, "--set", "A,A"}, 2,
+       QStringLiteral("Столбец \"A\" указан в --set дважды")},
+      {"columns: unknown name", {}, {"columns", "--device", device, "--system", system, "--set", "Нет такого"}, 1,
+       QStringLiteral("нет столбца \"Нет такого\"")},
+      {"negative RID", {}, {"contract", "--terminal", "-5"}, 2, QStringLiteral("--terminal")},
+      {"verification: device and channel", {},
+       {"verification", "--device", device, "--channel", device + ":A", "--date", "2030-01-01"}, 2,
+       QStringLiteral("--device RID или --channel RID:NAME")},
+      {"verification: year 1", {}, {"verification", "--device", device, "--date", "0001-01-01"}, 2,
+       QStringLiteral("--date")},
+      {"verification: year 9999", {}, {"verification", "--device", device, "--date", "9999-12-31"}, 2,
+       QStringLiteral("--date")},
+      {"report: from after to", {},
+       {"report", "--device", device, "--type", "any", "--from", "2024-03-10", "--to", "2024-03-01"}, 2,
+       QStringLiteral("позже его конца")},
+      {"report: year 1900", {}, {"report", "--device", device, "--type", "day", "--from", "1900-01-01"}, 2,
+       QStringLiteral("--from")},
+      {"analysis: bad from", {},
+       {"analysis", "--device", device, "--system", system, "--from", "вчера", "--to", "2024-03-01 00:00"}, 2,
+       QStringLiteral("--from")},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.file.isEmpty())
+      write(c.file);
+    const qsizetype writes = count(QStringLiteral("(2,")), logins = count(QStringLiteral("(1,1) "));
+    EXPECT_EQ(Cli(c.args, out), c.code) << out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(out).contains(c.message)) << out.toStdString();
+    EXPECT_EQ(count(QStringLiteral("(2,")), writes) << "nothing was written";
+    if (c.code == 2)
+      EXPECT_EQ(count(QStringLiteral("(1,1) ")), logins) << "refused before connecting";
+  }
+  ASSERT_EQ(Cli({"contract", "--terminal", contract}, out), 0);
+  EXPECT_EQ(QJsonDocument::fromJson(out).object(), good) << "the stored contract is as it was";
+
+  // A load typed with a comma is stored as the window stores it.
+  write(changed([&](QJsonObject &o) { load(o, 1, "HW", "1,5"); }));
+  ASSERT_EQ(Cli(set, out), 0) << out.toStdString();
+  ASSERT_EQ(Cli({"contract", "--terminal", contract}, out), 0);
+  EXPECT_EQ(QJsonDocument::fromJson(out).object().value("Q").toArray()[1].toObject().value("HW").toString(),
+            QStringLiteral("1.5"));
 }
 
 } // namespace

@@ -564,8 +564,9 @@ TEST_F(TDemo, CliPrintsTheReportAsJsonAndCsv) {
 
   QStringList bad = base;
   bad[bad.indexOf("2024-03-03")] = "2024-02-03";
-  EXPECT_EQ(RunCli(bad, out, err), 1);
-  EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("раньше"))) << err.toStdString();
+  // A period that ends before it starts is a usage error, refused before connecting.
+  EXPECT_EQ(RunCli(bad, out, err), 2);
+  EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("позже его конца"))) << err.toStdString();
   EXPECT_EQ(RunCli({"--port", QString::number(server->Port()), "report", "--device", "1", "--type", "hour", "--from",
                     "2024-03-05"}, out, err), 1);
   EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("не найден"))) << err.toStdString();

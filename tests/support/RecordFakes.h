@@ -36,7 +36,7 @@ public:
   }
   bool GetContractData(TTerminal *terminal, TContractData *contract) override {
     if (ContractFails) {
-      Error = QStringLiteral("Ошибка при полученние данных");
+      Error = QStringLiteral("Ошибка при получении данных");
       return false;
     }
     if (!ContractExists) {
@@ -116,5 +116,5 @@ public:
     SentParams.push_back(*params);
     return !Fail;
   }
-  QString LastError() const override { return QStringLiteral("Ошибка при полученние данных"); }
+  QString LastError() const override { return QStringLiteral("Ошибка при получении данных"); }
 };

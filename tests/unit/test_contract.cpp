@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TTerminal MakeTerminal() {
@@ -104,6 +106,53 @@ TEST(ContractPresenter, ValidationStopsAtTheFirstProblemInFormOrder) {
   form.TDeflexNight.clear();
   EXPECT_EQ(p.Validate(form), QStringLiteral("Необходимо указать допустимое ночное отклонение температуры."));
   EXPECT_TRUE(fake.Sent.empty());
+}
+
+// The one check both the window and orvent-cli run: ranges, a minimum above
+// its maximum, and the monthly loads.
+TEST(ContractPresenter, ValidationRefusesValuesNoContractHas) {
+  TFakeContractCommands fake;
+  TContractPresenter p(fake);
+  TTerminal t = MakeTerminal();
+  ASSERT_TRUE(p.SetTerminal(&t));
+  const TContractForm loaded = p.Form();
+  ASSERT_TRUE(ValidateContractForm(loaded).isEmpty()) << ValidateContractForm(loaded).toStdString();
+  struct TCase {
+    const char *name;
+    std::function<void(TContractForm &)> change;
+    QString message; // empty: accepted
+  };
+  const std::vector<TCase> cases = {
+      {"Tmax 1e308", [](TContractForm &f) { f.Tmax = QStringLiteral("1e308"); },
+       QStringLiteral("Значение поля \"Температура в подающей линии, Tmax\" должно быть от 0 до 200.")},
+      {"negative deviation", [](TContractForm &f) { f.TDeflexDay = QStringLiteral("-1"); },
+       QStringLiteral("Значение поля \"Допустимое отклонение температуры, дневное, %\" должно быть от 0 до 100.")},
+      {"Tmin above Tmax", [](TContractForm &f) { f.Tmin = QStringLiteral("90"); f.Tmax = QStringLiteral("75"); },
+       QStringLiteral("Значение поля \"Температура в подающей линии, Tmin\" больше значения поля \"Температура в "
+                      "подающей линии, Tmax\".")},
+      {"Pmin above Pmax", [](TContractForm &f) { f.FlowPmin = QStringLiteral("9"); f.FlowPmax = QStringLiteral("7"); },
+       QStringLiteral("Значение поля \"Давление в подающем трубопроводе, Pmin\" больше значения поля \"Давление в "
+                      "подающем трубопроводе, Pmax\".")},
+      {"equal limits", [](TContractForm &f) { f.Tmin = QStringLiteral("75"); f.Tmax = QStringLiteral("75,0"); }, {}},
+      {"load abc", [](TContractForm &f) { f.Q[1].CH = QStringLiteral("abc"); },
+       QStringLiteral("Значение поля \"ЦО, Февраль\" не является числом.")},
+      {"negative load", [](TContractForm &f) { f.Q[0].HW = QStringLiteral("-3"); },
+       QStringLiteral("Значение поля \"ГВС, Январь\" должно быть от 0 до 1000000.")},
+      {"a month twice", [](TContractForm &f) { f.Q[1].MounthRID = f.Q[0].MounthRID; },
+       QStringLiteral("Месяц \"Февраль\" указан в договоре дважды.")},
+      {"thirteen loads", [](TContractForm &f) { f.Q.resize(13); },
+       QStringLiteral("В договоре 13 помесячных значений: их не может быть больше 12.")},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    TContractForm form = loaded;
+    c.change(form);
+    EXPECT_EQ(ValidateContractForm(form), c.message) << ValidateContractForm(form).toStdString();
+    EXPECT_EQ(p.Save(form), c.message.isEmpty()) << p.LastError().toStdString();
+  }
+  EXPECT_EQ(fake.Sent.size(), 1u) << "only the valid form was sent";
+  EXPECT_EQ(ContractLoadText(QStringLiteral(" 1,5 ")), QStringLiteral("1.5"));
+  EXPECT_EQ(ContractLoadText(QStringLiteral("")), QString());
 }
 
 TEST(ContractPresenter, SaveSendsTheFormWithCommaNumbersAndKeepsLoadIdentifiers) {

@@ -17,8 +17,11 @@ namespace {
 bool CliMinute(TCliContext &c, const QString &option, double &days) {
   const QString text = CliOption(c.args, option);
   const QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm"));
-  if (!t.isValid()) {
-    c.error = QStringLiteral("Неверная дата %1 \"%2\" (ожидается \"YYYY-MM-DD HH:MM\")").arg(option, text);
+  if (!t.isValid() || t.date().year() < kCliFirstYear || t.date().year() > kCliLastYear) {
+    c.error = QStringLiteral("Неверная дата %1 \"%2\" (ожидается \"YYYY-MM-DD HH:MM\" с %3 по %4 год)")
+                  .arg(option, text)
+                  .arg(kCliFirstYear)
+                  .arg(kCliLastYear);
     return false;
   }
   days = DateTimeToDays(t);
@@ -50,10 +53,8 @@ QJsonArray Series(const TReportTemperature &entries, double TReportTemperatureIt
   return out;
 }
 
-bool Analysis(TCliContext &c) {
-  TTerminals terminals;
-  TDevice *device = nullptr;
-  TDeviceSystem *system = nullptr;
+// The period and the picture's size, before connecting.
+bool CheckAnalysis(TCliContext &c) {
   double from = 0, to = 0;
   if (!CliMinute(c, QStringLiteral("--from"), from) || !CliMinute(c, QStringLiteral("--to"), to))
     return false;
@@ -61,10 +62,22 @@ bool Analysis(TCliContext &c) {
     c.error = QStringLiteral("Дата окончания периода раньше даты начала");
     return false;
   }
+  QSize size(1200, 700);
+  return CliPictureSize(c, size);
+}
+
+bool Analysis(TCliContext &c) {
+  TTerminals terminals;
+  TDevice *device = nullptr;
+  TDeviceSystem *system = nullptr;
+  double from = 0, to = 0;
+  if (!CheckAnalysis(c))
+    return false;
+  CliMinute(c, QStringLiteral("--from"), from);
+  CliMinute(c, QStringLiteral("--to"), to);
   const QString picture = CliOption(c.args, QStringLiteral("--png"));
   QSize size(1200, 700);
-  if (!CliPictureSize(c, size))
-    return false;
+  CliPictureSize(c, size);
   if (!FindMeter(c, terminals, device, system, true))
     return false;
   const TSystemType systemType = c.args.contains(QStringLiteral("--hot-water")) ? stHW : stCH;
@@ -123,7 +136,7 @@ bool Analysis(TCliContext &c) {
 
 } // namespace
 
-ORVENT_CLI_COMMAND("analysis",
+ORVENT_CLI_COMMAND_CHECKED("analysis",
                    "analysis --device RID --system NAME --from \"YYYY-MM-DD HH:MM\" --to \"YYYY-MM-DD HH:MM\" [--hot-water] "
                    "[--plain] [--png FILE [--size WxH]]",
-                   Analysis)
+                   Analysis, CheckAnalysis)

@@ -25,18 +25,27 @@ QString Unbracket(QString word) {
   return word;
 }
 
+// Identifiers of the server's records are positive.
 bool IsInteger(const QString &text) {
   bool ok = false;
-  text.trimmed().toInt(&ok);
-  return ok;
+  const int v = text.trimmed().toInt(&ok);
+  return ok && v > 0;
 }
+
+// The years the system's records can hold: earlier or later dates are typing
+// errors, not periods to ask the server about.
+bool InYears(const QDate &date) { return date.isValid() && date.year() >= kCliFirstYear && date.year() <= kCliLastYear; }
+
+bool IsDate(const QString &text) { return text.size() == 10 && InYears(QDate::fromString(text, Qt::ISODate)); }
 
 bool IsDateTime(const QString &text) {
   static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}(T\\d{2}:\\d{2}(:\\d{2})?)?$"));
   if (!form.match(text).hasMatch())
     return false;
-  return text.size() == 10 ? QDate::fromString(text, Qt::ISODate).isValid()
-                           : QDateTime::fromString(text, Qt::ISODate).isValid();
+  if (text.size() == 10)
+    return IsDate(text);
+  const QDateTime t = QDateTime::fromString(text, Qt::ISODate);
+  return t.isValid() && InYears(t.date());
 }
 
 // Whether `value` has the form the usage's placeholder names. Placeholders
@@ -47,7 +56,7 @@ bool Fits(const QString &placeholder, const QString &value) {
   if (placeholder == QLatin1String("RID"))
     return IsInteger(value);
   if (placeholder == QLatin1String("YYYY-MM-DD"))
-    return QDate::fromString(value, Qt::ISODate).isValid() && value.size() == 10;
+    return IsDate(value);
   if (placeholder == QLatin1String("DATE"))
     return IsDateTime(value);
   if (const auto m = range.match(placeholder); m.hasMatch()) {
@@ -66,6 +75,27 @@ bool Fits(const QString &placeholder, const QString &value) {
   if (placeholder.startsWith(QLatin1String("RID,")) || placeholder.startsWith(QLatin1String("RID[,"))) // RID,...
     return !items.isEmpty() && std::all_of(items.begin(), items.end(), IsInteger);
   return true;
+}
+
+// What a placeholder asks for, as the operator reads it.
+QString Expected(const QStringList &placeholders) {
+  QStringList out;
+  for (const QString &p : placeholders) {
+    if (p == QLatin1String("RID"))
+      out << QStringLiteral("RID, целое число больше 0");
+    else if (p == QLatin1String("YYYY-MM-DD") || p == QLatin1String("DATE"))
+      out << QStringLiteral("%1 с %2 по %3 год").arg(p).arg(kCliFirstYear).arg(kCliLastYear);
+    else
+      out << p;
+  }
+  return out.join(QStringLiteral(" или "));
+}
+
+// "2024-03-05", "2024-03-05T10:00" and "2024-03-05 10:00" in one order.
+QString PeriodKey(QString text) {
+  text = text.trimmed();
+  text.replace(QLatin1Char('T'), QLatin1Char(' '));
+  return text;
 }
 
 } // namespace
@@ -151,7 +181,12 @@ QString CheckCliArguments(const TCliCommand &command, const QStringList &args) {
     if (std::none_of(spec->Placeholders.begin(), spec->Placeholders.end(),
                      [&value](const QString &p) { return Fits(p, value); }))
       return QStringLiteral("неверное значение параметра %1: \"%2\" (ожидается %3)")
-          .arg(arg, value, spec->Placeholders.join(QStringLiteral(" или ")));
+          .arg(arg, value, Expected(spec->Placeholders));
   }
+  // A period ends after it starts (the forms above are comparable as texts).
+  const QString from = CliOption(args, QStringLiteral("--from")), to = CliOption(args, QStringLiteral("--to"));
+  if (!from.isEmpty() && !to.isEmpty() && seen.contains(QStringLiteral("--from")) && seen.contains(QStringLiteral("--to")) &&
+      PeriodKey(from) > PeriodKey(to))
+    return QStringLiteral("начало периода --from %1 позже его конца --to %2").arg(from, to);
   return QString();
 }

@@ -6,6 +6,7 @@
 #include "driver/DriverClient.h"
 #include "print/Print.h"
 #include "supported/Coverage.h"
+#include "supported/Supported.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -447,13 +448,24 @@ bool Print(TCliContext &c) {
   if (!c.driver.GetReport(device, type, system, from, to, &controller.Report()))
     return false;
   // An hourly page shows the codes of the day's abnormal situations; a day
-  // without any is no failure.
-  if (type == rtHour)
-    c.driver.GetErrors(device, type, system, from, to, &controller.Errors());
+  // without any (the server's refusal) is no failure, a failed exchange is.
+  QString leftOut;
+  if (type == rtHour && !c.driver.GetErrors(device, type, system, from, to, &controller.Errors()) &&
+      !c.driver.Refused() && !c.driver.LastError().isEmpty() && supported::ExchangeText::IsExchangeError(c.driver.LastError()))
+    leftOut = QStringLiteral("Невозможно получить нештатные ситуации (%1).\nОтчет напечатан без них.")
+                  .arg(c.driver.LastError());
   QString error;
   if (!controller.PrintReport(DefaultTemplatesPath(), false, !target.isEmpty(), error)) {
     c.error = (error.isEmpty() ? TFormDriverClient::PrintNotSupportedText() : error)
                   .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return false;
+  }
+  if (!controller.PrintWarning().isEmpty())
+    leftOut = QString(controller.PrintWarning()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  // A page without some of its data is no success: the file stays, the
+  // exit status and standard error say what it lacks.
+  if (!leftOut.isEmpty()) {
+    c.error = (target.isEmpty() ? QString() : target + QStringLiteral(": ")) + leftOut;
     return false;
   }
   c.text = target.isEmpty() ? QStringLiteral("Отчет отправлен на печать.\n") : target + QLatin1Char('\n');

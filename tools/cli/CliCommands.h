@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
+#include <any>
 #include <vector>
 
 class TDriverClient;
@@ -19,12 +20,16 @@ struct TCliContext {
   QJsonValue output;   // printed as JSON on success
   QString text;        // printed as it is instead, when set
   QString error;       // printed on failure instead of the driver's LastError
+  std::any prepared;   // what the command's check made of its input for run
 };
 
 struct TCliCommand {
   const char *name;
   const char *usage;
   bool (*run)(TCliContext &);
+  // Runs before the connection is made: a false result (with `error`) is a
+  // usage error, exit 2, and nothing is asked of the server.
+  bool (*check)(TCliContext &) = nullptr;
 };
 
 // Every registered command, in the order the program started them.
@@ -39,6 +44,9 @@ void RegisterCliCommand(const TCliCommand &command);
 // lists; anything else, any text), "--name" alone is a switch, and
 // "(the options of NAME)" accepts the options of command NAME too.
 #define ORVENT_CLI_COMMAND(name, usage, run) ORVENT_AT_STARTUP(RegisterCliCommand(TCliCommand{name, usage, run}))
+// The same with a check of the command's own input made before connecting.
+#define ORVENT_CLI_COMMAND_CHECKED(name, usage, run, check)                                                      \
+  ORVENT_AT_STARTUP(RegisterCliCommand(TCliCommand{name, usage, run, check}))
 
 // An option of a command as its usage declares it; no placeholders for a switch.
 struct TCliOptionSpec {
@@ -52,6 +60,8 @@ QStringList SplitCliAssignments(const QStringList &args);
 // value missing or of the wrong form, a stray word, an option twice) as one
 // line; empty when there is none.
 QString CheckCliArguments(const TCliCommand &command, const QStringList &args);
+// The years a date of the command line may name.
+constexpr int kCliFirstYear = 1990, kCliLastYear = 2100;
 
 // "--name value" among the command's arguments; empty when absent.
 QString CliOption(const QStringList &args, const QString &name);

@@ -2,6 +2,7 @@
 // JSON with the record's field names, or written from the same JSON.
 #include "CliCommands.h"
 
+#include "controller/FormDriverContract.h"
 #include "core/FormatSettings.h"
 #include "driver/DriverClient.h"
 
@@ -54,55 +55,137 @@ bool Integer(const QJsonValue &v, qint32 &out) {
   return true;
 }
 
-// The JSON that `contract` prints, back into a record; false with the field
-// that does not fit.
-bool ContractFromJson(const QJsonObject &o, TContractData &c, QString &error) {
-  const auto fail = [&error](const QString &field) {
-    error = QStringLiteral("Неверное поле \"%1\" в описании договора").arg(field);
+// The JSON that `contract` prints, back into the contract window's form (the
+// numbers as texts) and the two list identifiers; false with the field that
+// does not have its type or shape. Nothing is taken for granted: a missing
+// "Q" would erase the stored loads, a number where a text belongs would be
+// stored as "".
+bool FormFromJson(const QJsonObject &o, TContractForm &form, TContractData &ids, QString &error) {
+  const auto fail = [&error](const QString &field, const char *expected) {
+    error = QStringLiteral("Неверное поле \"%1\" в описании договора: ожидается %2")
+                .arg(field, QString::fromUtf8(expected));
     return false;
   };
   if (!o.value(QStringLiteral("User")).isString())
-    return fail(QStringLiteral("User"));
-  c.User = o.value(QStringLiteral("User")).toString();
+    return fail(QStringLiteral("User"), "текст");
+  form.User = o.value(QStringLiteral("User")).toString();
+  if (!o.value(QStringLiteral("Self")).isObject())
+    return fail(QStringLiteral("Self"), "объект {Name, Date}");
   const QJsonObject self = o.value(QStringLiteral("Self")).toObject();
   if (!self.value(QStringLiteral("Name")).isString())
-    return fail(QStringLiteral("Self.Name"));
-  c.Self.Name = self.value(QStringLiteral("Name")).toString();
+    return fail(QStringLiteral("Self.Name"), "текст");
+  form.Contract = self.value(QStringLiteral("Name")).toString();
   const QDate date = QDate::fromString(self.value(QStringLiteral("Date")).toString(), Qt::ISODate);
-  if (!date.isValid())
-    return fail(QStringLiteral("Self.Date"));
-  c.Self.Date = DateToDays(date);
-  if (!Integer(o.value(QStringLiteral("TempScheduleRID")), c.TempScheduleRID))
-    return fail(QStringLiteral("TempScheduleRID"));
-  if (!Integer(o.value(QStringLiteral("HWTypeRID")), c.HWTypeRID))
-    return fail(QStringLiteral("HWTypeRID"));
-  for (const TLimit &l : kLimits) {
-    const QJsonValue v = o.value(QLatin1String(l.Name));
+  if (!date.isValid() || date.year() < 1990 || date.year() > 2100)
+    return fail(QStringLiteral("Self.Date"), "дата ГГГГ-ММ-ДД с 1990 по 2100 год");
+  form.Date = DateToDays(date);
+  if (!Integer(o.value(QStringLiteral("TempScheduleRID")), ids.TempScheduleRID))
+    return fail(QStringLiteral("TempScheduleRID"), "целое число");
+  if (!Integer(o.value(QStringLiteral("HWTypeRID")), ids.HWTypeRID))
+    return fail(QStringLiteral("HWTypeRID"), "целое число");
+  const std::pair<const char *, QString TContractForm::*> numbers[] = {
+      {"TempDeflex", &TContractForm::TempDeflex}, {"FlowPmin", &TContractForm::FlowPmin},
+      {"FlowPmax", &TContractForm::FlowPmax},     {"Tmin", &TContractForm::Tmin},
+      {"Tmax", &TContractForm::Tmax},             {"TDeflexDay", &TContractForm::TDeflexDay},
+      {"TDeflexNight", &TContractForm::TDeflexNight},
+  };
+  for (const auto &[name, field] : numbers) {
+    const QJsonValue v = o.value(QLatin1String(name));
     if (!v.isDouble())
-      return fail(QLatin1String(l.Name));
-    c.*l.Field = v.toDouble();
+      return fail(QLatin1String(name), "число");
+    form.*field = FloatToStr(v.toDouble());
   }
-  c.Q.clear();
-  for (const QJsonValue &v : o.value(QStringLiteral("Q")).toArray()) {
-    const QJsonObject item = v.toObject();
-    TContractQItem q;
-    if (!Integer(item.value(QStringLiteral("RID")), q.RID) ||
-        !Integer(item.value(QStringLiteral("Mounth")).toObject().value(QStringLiteral("RID")), q.Mounth.RID))
-      return fail(QStringLiteral("Q"));
-    q.CH = item.value(QStringLiteral("CH")).toString();
-    q.HW = item.value(QStringLiteral("HW")).toString();
-    c.Q.push_back(std::move(q));
+  if (!o.value(QStringLiteral("Q")).isArray())
+    return fail(QStringLiteral("Q"), "список помесячных значений");
+  const QJsonArray q = o.value(QStringLiteral("Q")).toArray();
+  // More than the window could ever hold is refused before reading it.
+  if (q.size() > kContractMaxLoads) {
+    error = QStringLiteral("В договоре %1 помесячных значений: их не может быть больше %2.")
+                .arg(q.size())
+                .arg(kContractMaxLoads);
+    return false;
+  }
+  form.Q.clear();
+  for (qsizetype i = 0; i < q.size(); ++i) {
+    const QString at = QStringLiteral("Q[%1]").arg(i);
+    if (!q[i].isObject())
+      return fail(at, "объект {RID, Mounth, CH, HW}");
+    const QJsonObject item = q[i].toObject();
+    TContractForm::TLoad load;
+    if (!Integer(item.value(QStringLiteral("RID")), load.RID))
+      return fail(at + QStringLiteral(".RID"), "целое число");
+    const QJsonObject month = item.value(QStringLiteral("Mounth")).toObject();
+    if (!Integer(month.value(QStringLiteral("RID")), load.MounthRID))
+      return fail(at + QStringLiteral(".Mounth.RID"), "целое число");
+    const QJsonValue name = month.value(QStringLiteral("Name"));
+    if (!name.isUndefined() && !name.isString())
+      return fail(at + QStringLiteral(".Mounth.Name"), "текст");
+    load.Name = name.toString();
+    for (auto [key, field] : {std::pair{"CH", &TContractForm::TLoad::CH}, std::pair{"HW", &TContractForm::TLoad::HW}}) {
+      const QJsonValue v = item.value(QLatin1String(key));
+      if (!v.isString())
+        return fail(at + QLatin1Char('.') + QLatin1String(key), "текст с числом (\"12.5\") или пустой текст");
+      load.*field = v.toString();
+    }
+    form.Q.push_back(std::move(load));
   }
   return true;
 }
 
-bool Contract(TCliContext &c) {
+// contract --set: the file is read and checked as the window checks its form
+// before anything is asked of the server.
+bool CheckContract(TCliContext &c) {
   bool ok = false;
   const qint32 rid = CliOption(c.args, QStringLiteral("--terminal")).toInt(&ok);
-  if (!ok) {
+  if (!ok || rid <= 0) {
     c.error = QStringLiteral("Не указан терминал: --terminal RID");
     return false;
   }
+  const QString file = CliOption(c.args, QStringLiteral("--set"));
+  if (file.isEmpty())
+    return true;
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) {
+    c.error = QStringLiteral("%1: %2").arg(file, f.errorString());
+    return false;
+  }
+  QJsonParseError pe;
+  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
+  if (!doc.isObject()) {
+    c.error = QStringLiteral("%1: не описание договора (%2)")
+                  .arg(file, pe.error == QJsonParseError::NoError ? QStringLiteral("ожидается объект JSON")
+                                                                 : pe.errorString());
+    return false;
+  }
+  TContractForm form;
+  TContractData contract;
+  if (!FormFromJson(doc.object(), form, contract, c.error)) {
+    c.error = file + QStringLiteral(": ") + c.error;
+    return false;
+  }
+  if (const QString invalid = ValidateContractForm(form); !invalid.isEmpty()) {
+    c.error = file + QStringLiteral(": ") + invalid;
+    return false;
+  }
+  contract.User = form.User.trimmed();
+  contract.Self.Name = form.Contract.trimmed();
+  contract.Self.Date = form.Date;
+  const std::pair<QString TContractForm::*, double TContractData::*> numbers[] = {
+      {&TContractForm::TempDeflex, &TContractData::TempDeflex}, {&TContractForm::FlowPmin, &TContractData::FlowPmin},
+      {&TContractForm::FlowPmax, &TContractData::FlowPmax},     {&TContractForm::Tmin, &TContractData::Tmin},
+      {&TContractForm::Tmax, &TContractData::Tmax},             {&TContractForm::TDeflexDay, &TContractData::TDeflexDay},
+      {&TContractForm::TDeflexNight, &TContractData::TDeflexNight},
+  };
+  for (const auto &[text, value] : numbers)
+    TryStrToFloat(form.*text, contract.*value);
+  for (const TContractForm::TLoad &q : form.Q)
+    contract.Q.push_back({q.RID, {q.MounthRID, q.Name}, ContractLoadText(q.CH), ContractLoadText(q.HW)});
+  c.prepared = contract;
+  return true;
+}
+
+bool Contract(TCliContext &c) {
+  const qint32 rid = CliOption(c.args, QStringLiteral("--terminal")).toInt();
   TTerminals terminals;
   if (!c.driver.GetTerminalsList(&terminals))
     return false;
@@ -114,23 +197,9 @@ bool Contract(TCliContext &c) {
     c.error = QStringLiteral("Терминал %1 не найден").arg(rid);
     return false;
   }
-  const QString file = CliOption(c.args, QStringLiteral("--set"));
-  if (!file.isEmpty()) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-      c.error = QStringLiteral("%1: %2").arg(file, f.errorString());
-      return false;
-    }
-    QJsonParseError pe;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
-    TContractData contract;
+  if (const TContractData *prepared = std::any_cast<TContractData>(&c.prepared)) {
+    TContractData contract = *prepared;
     contract.Terminal = terminal;
-    if (!doc.isObject()) {
-      c.error = QStringLiteral("%1: не описание договора (%2)").arg(file, pe.errorString());
-      return false;
-    }
-    if (!ContractFromJson(doc.object(), contract, c.error))
-      return false;
     if (!c.driver.SetContractData(&contract))
       return false;
     c.output = QJsonObject{{QStringLiteral("Command"), 1611}, {QStringLiteral("Accepted"), true}};
@@ -151,4 +220,4 @@ bool Contract(TCliContext &c) {
 
 } // namespace
 
-ORVENT_CLI_COMMAND("contract", "contract --terminal RID [--set FILE.json]", Contract)
+ORVENT_CLI_COMMAND_CHECKED("contract", "contract --terminal RID [--set FILE.json]", Contract, CheckContract)

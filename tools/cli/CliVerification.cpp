@@ -9,6 +9,18 @@
 
 namespace {
 
+// Exactly one of --device and --channel, before connecting.
+bool CheckVerification(TCliContext &c) {
+  const bool device = c.args.contains(QStringLiteral("--device")), channel = c.args.contains(QStringLiteral("--channel"));
+  if (device == channel) {
+    c.error = device ? QStringLiteral("Укажите что-то одно: --device RID или --channel RID:NAME")
+                     : QStringLiteral("Укажите прибор: --device RID или --channel RID:NAME");
+    return false;
+  }
+  double date = 0;
+  return CliDate(c, QStringLiteral("--date"), true, date);
+}
+
 bool Verification(TCliContext &c) {
   const QString deviceText = CliOption(c.args, QStringLiteral("--device"));
   const QString channelText = CliOption(c.args, QStringLiteral("--channel"));
@@ -61,4 +73,5 @@ bool Verification(TCliContext &c) {
 
 } // namespace
 
-ORVENT_CLI_COMMAND("verification", "verification --device RID|--channel RID:NAME --date YYYY-MM-DD", Verification)
+ORVENT_CLI_COMMAND_CHECKED("verification", "verification --device RID|--channel RID:NAME --date YYYY-MM-DD", Verification,
+                           CheckVerification)

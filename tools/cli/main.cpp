@@ -129,9 +129,12 @@ int main(int argc, char *argv[]) {
   client.SetPacketClass([] { return std::make_unique<TPacketClient>(); });
   TDriverClient driver;
   driver.SetClient(&client);
+  TCliContext context{driver, commandArgs, {}, {}, {}, {}};
+  // The command's own input (files, ranges, combinations) before the server.
+  if (command->check && !command->check(context))
+    return Fail(QStringLiteral("orvent-cli: ") + context.error, 2);
   if (!driver.ConnectToServer(&options, PasswordDigest(parser.value(password))))
     return Fail(driver.LastError());
-  TCliContext context{driver, commandArgs, {}, {}, {}};
   if (!command->run(context))
     return Fail(context.error.isEmpty() ? driver.LastError() : context.error);
   if (!context.text.isEmpty()) {
