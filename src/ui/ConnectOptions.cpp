@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,7 +47,11 @@ TfrmConnectOptions::TfrmConnectOptions(QWidget *parent) : QDialog(parent) {
   p.setColor(QPalette::Disabled, QPalette::Base, p.color(QPalette::Active, QPalette::Button));
   setPalette(p);
   BuildControls();
-  setFixedSize(380, sizeHint().height());
+  // The title bar keeps the whole title beside its icon and buttons.
+  QFont title = font();
+  title.setBold(true);
+  const int width = std::max(380, QFontMetrics(title).horizontalAdvance(windowTitle()) + 160);
+  setFixedSize(width, sizeHint().height());
 }
 
 TfrmConnectOptions::~TfrmConnectOptions() = default;

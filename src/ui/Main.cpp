@@ -155,7 +155,7 @@ void TfrmMain::FormCreate() {
   FFirstClick = true;
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(kTitle);
-  setMinimumSize(792, 592);
+  setMinimumSize(792, 520);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, WindowColor());
   setPalette(pal);
@@ -178,7 +178,7 @@ void TfrmMain::FormCreate() {
 
   PCLient = new QWidget(central);
   PCLient->setObjectName(QStringLiteral("PCLient"));
-  PCLient->setMinimumSize(780, 450);
+  PCLient->setMinimumSize(780, kLeftPanelMinHeight + 60);
   PCLient->setEnabled(false);
   auto *clientLayout = new QVBoxLayout(PCLient);
   clientLayout->setContentsMargins(4, 0, 4, 2);
@@ -197,7 +197,7 @@ void TfrmMain::FormCreate() {
   PLeft->layout()->setContentsMargins(0, 0, 0, 0);
   PRight = new QWidget(splLeft);
   PRight->setObjectName(QStringLiteral("PRight"));
-  PRight->setMinimumSize(kRightPanelMinWidth, 400);
+  PRight->setMinimumSize(kRightPanelMinWidth, kLeftPanelMinHeight);
   BuildRight(PRight);
   splLeft->setStretchFactor(0, 0);
   splLeft->setStretchFactor(1, 1);
@@ -402,6 +402,9 @@ void TfrmMain::BuildRight(QWidget *right) {
   for (QWidget *page : {TSNone, static_cast<QWidget *>(FReportPage), TSGraphics, TSOptions})
     PCWork->addWidget(page);
   column->addWidget(PCWork);
+  // Never narrower than the page's controls: squeezed check boxes cut their
+  // texts. The window gives the tree's panel less room instead.
+  column->setSizeConstraint(QLayout::SetMinimumSize);
 }
 
 void TfrmMain::BuildBottom(QWidget *bottom) {
@@ -427,10 +430,9 @@ void TfrmMain::BuildStatusBar() {
   for (int i = 0; i < 4; ++i) {
     auto *panel = new QLabel(bar);
     panel->setObjectName(QStringLiteral("StatusBar_Panel%1").arg(i));
-    // The panels that stay empty give their room to the counters.
-    if (i == 3)
-      panel->setMinimumWidth(widths[i]);
-    else if (i != 0)
+    // The panels that stay empty give their room to the counters; the
+    // access panel is as wide as its text.
+    if (i != 0 && i != 3)
       panel->setMaximumWidth(widths[i]);
     if (i == 0)
       bar->addWidget(panel, 1); // takes what the others leave
@@ -610,7 +612,6 @@ void TfrmMain::RefreshTerminals(bool firstLoad) {
       // are disabled and the timers skip while busy).
       const auto paint = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
       paint();
-      UI()->UpdateTerminalsPing(TreeAdapter());
       FFormDriver->UpdateNews(FViews->Messages.get());
       paint();
       FFormDriver->UpdateMessages(FViews->Messages.get(), UI()->Terminals());
