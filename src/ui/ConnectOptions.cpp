@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,10 +48,14 @@ TfrmConnectOptions::TfrmConnectOptions(QWidget *parent) : QDialog(parent) {
   p.setColor(QPalette::Disabled, QPalette::Base, p.color(QPalette::Active, QPalette::Button));
   setPalette(p);
   BuildControls();
-  // The title bar keeps the whole title beside its icon and buttons.
+  // The title bar keeps the whole title (with the program's name the
+  // system adds) beside its icon and buttons.
   QFont title = font();
   title.setBold(true);
-  const int width = std::max(380, QFontMetrics(title).horizontalAdvance(windowTitle()) + 160);
+  QString shown = windowTitle();
+  if (!QGuiApplication::applicationDisplayName().isEmpty())
+    shown += QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
+  const int width = std::max(380, QFontMetrics(title).horizontalAdvance(shown) + 160);
   setFixedSize(width, sizeHint().height());
 }
 
@@ -72,9 +77,10 @@ void TfrmConnectOptions::BuildControls() {
   FRadios->addButton(rbNone, cntDirect);
   FRadios->addButton(rbIEOptions, cntAuto);
   FRadios->addButton(rbUserOptions, cntManual);
-  root->addWidget(rbNone);
-  root->addWidget(rbIEOptions);
-  root->addWidget(rbUserOptions);
+  // As wide as their texts: a click beside a text does not pick it.
+  root->addWidget(rbNone, 0, Qt::AlignLeft);
+  root->addWidget(rbIEOptions, 0, Qt::AlignLeft);
+  root->addWidget(rbUserOptions, 0, Qt::AlignLeft);
 
   grpProxyOptions = new QGroupBox(QStringLiteral("Прокси"), this);
   grpProxyOptions->setObjectName(QStringLiteral("grpProxyOptions"));
@@ -92,7 +98,7 @@ void TfrmConnectOptions::BuildControls() {
   leProxyPort = LabelledEdit(QStringLiteral("leProxyPort"), QStringLiteral("Порт: "), grid, 2, grpProxyOptions);
   chkProxyAuth = new QCheckBox(QStringLiteral("Аутентификация (опционально)"), grpProxyOptions);
   chkProxyAuth->setObjectName(QStringLiteral("chkProxyAuth"));
-  grid->addWidget(chkProxyAuth, 3, 0, 1, 2);
+  grid->addWidget(chkProxyAuth, 3, 0, 1, 2, Qt::AlignLeft);
   leProxyLogin = LabelledEdit(QStringLiteral("leProxyLogin"), QStringLiteral("Логин: "), grid, 4, grpProxyOptions);
   leProxyPass = LabelledEdit(QStringLiteral("leProxyPass"), QStringLiteral("Пароль: "), grid, 5, grpProxyOptions);
   leProxyPass->setEchoMode(QLineEdit::Password);

@@ -86,11 +86,52 @@ private:
   QTreeWidget *FList;
 };
 
+// The counters panel: one line where it fits, else two lines broken at a
+// "; " near the middle, never cut (a small screen, a long count).
+class TCountersLabel : public QLabel {
+public:
+  explicit TCountersLabel(QWidget *parent) : QLabel(parent) {
+    // Its room is what the other panels leave, whatever its text.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+  void SetFullText(const QString &text) {
+    FText = text;
+    Fit();
+  }
+
+protected:
+  void resizeEvent(QResizeEvent *event) override {
+    QLabel::resizeEvent(event);
+    Fit();
+  }
+
+private:
+  void Fit() {
+    QString shown = FText;
+    if (fontMetrics().horizontalAdvance(FText) > contentsRect().width()) {
+      const QString separator = QStringLiteral("; ");
+      int at = FText.indexOf(separator, FText.size() / 2);
+      if (at < 0)
+        at = FText.lastIndexOf(separator);
+      if (at >= 0)
+        shown = FText.left(at + 1) + QLatin1Char('\n') + FText.mid(at + separator.size());
+    }
+    if (shown != text())
+      setText(shown);
+  }
+
+  QString FText;
+};
+
 class TStatusPanelsView : public IStatusPanels {
 public:
   explicit TStatusPanelsView(const QList<QLabel *> &panels) : FPanels(panels) {}
   void SetPanelText(int index, const QString &text) override {
-    if (index >= 0 && index < FPanels.size())
+    if (index < 0 || index >= FPanels.size())
+      return;
+    if (auto *counters = dynamic_cast<TCountersLabel *>(FPanels[index]))
+      counters->SetFullText(text);
+    else
       FPanels[index]->setText(text);
   }
 
@@ -428,7 +469,7 @@ void TfrmMain::BuildStatusBar() {
   bar->setObjectName(QStringLiteral("StatusBar"));
   const int widths[] = {250, 50, 350, 200};
   for (int i = 0; i < 4; ++i) {
-    auto *panel = new QLabel(bar);
+    auto *panel = i == 0 ? new TCountersLabel(bar) : new QLabel(bar);
     panel->setObjectName(QStringLiteral("StatusBar_Panel%1").arg(i));
     // The panels that stay empty give their room to the counters; the
     // access panel is as wide as its text.

@@ -24,10 +24,11 @@ public:
   void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
     QStyleOptionViewItem opt(option);
     if (FModel->GroupOf(index) >= 0) {
-      // A group header spans the list's width, not only the data columns,
-      // and keeps its end (the date or the system) when it must be cut.
+      // A group header spans the visible width of the list, whether the data
+      // columns end before it or run on past it, and keeps its end (the date,
+      // the system) when it must be cut.
       if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
-        opt.rect.setRight(std::max(opt.rect.right(), view->viewport()->width() - 1));
+        opt.rect.setRight(view->viewport()->width() - 1);
       opt.textElideMode = Qt::ElideMiddle;
     }
     QStyledItemDelegate::paint(painter, opt, index);

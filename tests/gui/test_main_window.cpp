@@ -1067,7 +1067,14 @@ TEST_F(MainWindowSession, At800By560TheCheckBoxesAndTheStatusBarShowWhole) {
   EXPECT_TRUE(window->rect().contains(QRect(bar->mapTo(window.get(), QPoint()), bar->size())));
   auto *counters = Find<QLabel>(window.get(), "StatusBar_Panel0");
   ASSERT_FALSE(counters->text().isEmpty());
-  EXPECT_GE(counters->width(), counters->fontMetrics().horizontalAdvance(counters->text()));
+  // On one line, or on two where one is too narrow: each line whole, all shown.
+  const QStringList lines = counters->text().split(QLatin1Char('\n'));
+  EXPECT_LE(lines.size(), 2);
+  for (const QString &line : lines)
+    EXPECT_GE(counters->contentsRect().width(), counters->fontMetrics().horizontalAdvance(line)) << line.toStdString();
+  EXPECT_GE(counters->height(), int(lines.size()) * counters->fontMetrics().height());
+  EXPECT_TRUE(lines.join(QLatin1Char(' ')).startsWith(QStringLiteral("Общее количество ТСД: 60; ТСД, передающие")));
+  EXPECT_TRUE(lines.last().contains(QStringLiteral("Приборы учета с ошибками: ")));
   auto *access = Find<QLabel>(window.get(), "StatusBar_Panel3");
   EXPECT_GE(access->width(), access->fontMetrics().horizontalAdvance(access->text()));
 }

@@ -333,10 +333,9 @@ TEST(ReportListHeaders, HeaderRowsSpanTheListsWidth) {
   ASSERT_LT(list.header()->length(), list.viewport()->width() - 100) << "the data columns end well before the edge";
 
   const QImage shot = list.viewport()->grab().toImage();
-  shot.save(QStringLiteral("/tmp/i30b/list.png"));
   const QRect rect = list.visualRect(row);
   const QColor background = row.data(Qt::BackgroundRole).value<QColor>();
-  EXPECT_EQ(shot.pixelColor(list.viewport()->width() - 10, rect.center().y()), background)
+  EXPECT_EQ(shot.pixelColor(list.viewport()->width() - 2, rect.top() + 1), background)
       << "the header row's background reaches the right edge";
   // Text is drawn past the data columns (dark pixels in the header row there).
   int dark = 0;
@@ -367,12 +366,17 @@ TEST(BoundaryWindowFit, EveryColumnOfTheGridShowsWhole) {
   EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width()) << "\"Max\" is not cut at the edge";
 }
 
-// The connection settings window is wide enough for its title.
+// The connection settings window is wide enough for its title, with the
+// program's name the title bar adds, beside the bar's buttons.
 TEST(ConnectOptionsFit, TheTitleFitsTheWindow) {
+  const QString name = QGuiApplication::applicationDisplayName();
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("ОРВЕНТ"));
   TfrmConnectOptions window;
   QFont title = window.font();
   title.setBold(true);
-  EXPECT_GE(window.width(), QFontMetrics(title).horizontalAdvance(window.windowTitle()) + 120);
+  const QString shown = window.windowTitle() + QStringLiteral(" — ОРВЕНТ");
+  EXPECT_GE(window.width(), QFontMetrics(title).horizontalAdvance(shown) + 120);
+  QGuiApplication::setApplicationDisplayName(name);
 }
 
 // Сводный отчет at its smallest keeps the kind radios and the pickers whole,
@@ -386,8 +390,9 @@ TEST_F(TWindowControls, SummaryWindowKeepsItsRadioLabelsWhole) {
       EXPECT_GE(radio->width(), radio->sizeHint().width()) << when << ": " << radio->text().toStdString();
     for (QWidget *w : window->findChild<QWidget *>(QStringLiteral("PRight"))->findChildren<QWidget *>())
       if (w->isVisible() && (qobject_cast<QDateTimeEdit *>(w) || qobject_cast<QLabel *>(w)) &&
-          w->objectName().startsWith(QLatin1String("L")))
+          w->objectName().startsWith(QLatin1String("L"))) {
         EXPECT_GE(w->width(), w->minimumSizeHint().width()) << when << ": " << w->objectName().toStdString();
+      }
   };
   expectWhole("Суточный");
   Named<QRadioButton>(window, "RGTypeReports_3")->click();
