@@ -7,6 +7,7 @@
 #include "core/OptionsClient.h"
 #include "chart/ChartRenderer.h"
 #include "ui/Contract.h"
+#include "ui/DateFields.h"
 #include "ui/ImageButton.h"
 #include "ui/Main.h"
 #include "ui/MainEntries.h"
@@ -96,12 +97,8 @@ void TfrmAnalysis::BuildLeft(QWidget *panel) {
   column->addWidget(FTree, 1);
   if (auto *mode = FTree->findChild<QComboBox *>(QStringLiteral("cbbTreeFilter")))
     mode->setObjectName(QStringLiteral("cbbTreeDisplayFilter"));
-  if (auto *collapse = FTree->findChild<QToolButton *>(QStringLiteral("btnCollapsAll")))
-    collapse->setToolTip(QStringLiteral("Свернуть все"));
-  if (auto *expand = FTree->findChild<QToolButton *>(QStringLiteral("btnExandAll"))) {
+  if (auto *expand = FTree->findChild<QToolButton *>(QStringLiteral("btnExandAll")))
     expand->setObjectName(QStringLiteral("btnExpandAll"));
-    expand->setToolTip(QStringLiteral("Развернуть все"));
-  }
   FTree->SearchEdit()->setToolTip(
       QStringLiteral("Для поиска по списку терминалов начинайте вводить цифры серийного номера ТСД"));
 
@@ -157,6 +154,8 @@ void TfrmAnalysis::BuildRight(QWidget *panel) {
     time = new QTimeEdit(panel);
     time->setObjectName(QString::fromLatin1(timeName));
     time->setDisplayFormat(QStringLiteral("HH:mm"));
+    MakeTypable(date);
+    MakeTypable(time);
   };
   picker(dtpUp, dtpUpTime, "dtpUp", "dtpUpTime");
   picker(dtpDown, dtpDownTime, "dtpDown", "dtpDownTime");

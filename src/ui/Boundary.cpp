@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -104,13 +105,28 @@ void TfrmBoundary::FillGrid() {
     auto *name = new QTableWidgetItem(r.Name);
     name->setFlags(name->flags() & ~Qt::ItemIsEditable);
     name->setData(Qt::UserRole, r.ID);
+    name->setToolTip(r.Name);
     dbgrdBoundary->setItem(i, 0, name);
     dbgrdBoundary->setItem(i, 1, new QTableWidgetItem(NumberText(r.Min)));
     dbgrdBoundary->setItem(i, 2, new QTableWidgetItem(NumberText(r.Max)));
   }
   FFilling = false;
+  FitGrid();
   btnSave->setEnabled(FPresenter->Loaded());
   btnCheck->setEnabled(FPresenter->Loaded());
+}
+
+void TfrmBoundary::FitGrid() {
+  // Every column, "Max" last, shows whole: the splitter may not narrow the
+  // grid below them. Very long parameter names are cut, with a hint.
+  constexpr int kMaxNameWidth = 280;
+  dbgrdBoundary->resizeColumnsToContents();
+  if (dbgrdBoundary->columnWidth(0) > kMaxNameWidth)
+    dbgrdBoundary->setColumnWidth(0, kMaxNameWidth);
+  int width = 2 * dbgrdBoundary->frameWidth() + dbgrdBoundary->verticalScrollBar()->sizeHint().width();
+  for (int c = 0; c < dbgrdBoundary->columnCount(); ++c)
+    width += dbgrdBoundary->columnWidth(c);
+  dbgrdBoundary->setMinimumWidth(width);
 }
 
 void TfrmBoundary::CellChanged(int row, int column) {

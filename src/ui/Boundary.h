@@ -38,6 +38,7 @@ public:
 
 private:
   void FillGrid();
+  void FitGrid();
   void CellChanged(int row, int column);
 
   std::unique_ptr<IBoundaryCommands> FOwnCommands;

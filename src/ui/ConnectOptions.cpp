@@ -7,7 +7,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,7 +49,15 @@ TfrmConnectOptions::TfrmConnectOptions(QWidget *parent) : QDialog(parent) {
   p.setColor(QPalette::Disabled, QPalette::Base, p.color(QPalette::Active, QPalette::Button));
   setPalette(p);
   BuildControls();
-  setFixedSize(380, sizeHint().height());
+  // The title bar keeps the whole title (with the program's name the
+  // system adds) beside its icon and buttons.
+  QFont title = font();
+  title.setBold(true);
+  QString shown = windowTitle();
+  if (!QGuiApplication::applicationDisplayName().isEmpty())
+    shown += QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
+  const int width = std::max(380, QFontMetrics(title).horizontalAdvance(shown) + 160);
+  setFixedSize(width, sizeHint().height());
 }
 
 TfrmConnectOptions::~TfrmConnectOptions() = default;
@@ -66,9 +78,10 @@ void TfrmConnectOptions::BuildControls() {
   FRadios->addButton(rbNone, cntDirect);
   FRadios->addButton(rbIEOptions, cntAuto);
   FRadios->addButton(rbUserOptions, cntManual);
-  root->addWidget(rbNone);
-  root->addWidget(rbIEOptions);
-  root->addWidget(rbUserOptions);
+  // As wide as their texts: a click beside a text does not pick it.
+  root->addWidget(rbNone, 0, Qt::AlignLeft);
+  root->addWidget(rbIEOptions, 0, Qt::AlignLeft);
+  root->addWidget(rbUserOptions, 0, Qt::AlignLeft);
 
   grpProxyOptions = new QGroupBox(QStringLiteral("Прокси"), this);
   grpProxyOptions->setObjectName(QStringLiteral("grpProxyOptions"));
@@ -87,7 +100,7 @@ void TfrmConnectOptions::BuildControls() {
   SetupPortField(leProxyPort);
   chkProxyAuth = new QCheckBox(QStringLiteral("Аутентификация (опционально)"), grpProxyOptions);
   chkProxyAuth->setObjectName(QStringLiteral("chkProxyAuth"));
-  grid->addWidget(chkProxyAuth, 3, 0, 1, 2);
+  grid->addWidget(chkProxyAuth, 3, 0, 1, 2, Qt::AlignLeft);
   leProxyLogin = LabelledEdit(QStringLiteral("leProxyLogin"), QStringLiteral("Логин: "), grid, 4, grpProxyOptions);
   leProxyPass = LabelledEdit(QStringLiteral("leProxyPass"), QStringLiteral("Пароль: "), grid, 5, grpProxyOptions);
   leProxyPass->setEchoMode(QLineEdit::Password);

@@ -3,6 +3,7 @@
 #include "controller/FormDriver.h"
 #include "core/FormatSettings.h"
 #include "driver/DriverClient.h"
+#include "ui/DateFields.h"
 #include "ui/Main.h"
 #include "ui/MainEntries.h"
 #include "ui/NodeRecords.h"
@@ -64,6 +65,7 @@ TfrmContract::TfrmContract(QWidget *owner, TFormDriverClient *formDriver, IContr
   dtpContract->setObjectName(QStringLiteral("dtpContract"));
   dtpContract->setCalendarPopup(true);
   dtpContract->setDisplayFormat(FormatSettings().ShortDateFormat);
+  MakeTypable(dtpContract);
   number->addWidget(lbledtContract, 1);
   number->addWidget(new QLabel(QStringLiteral("от"), this));
   number->addWidget(dtpContract);

@@ -3,6 +3,7 @@
 #include "controller/FormDriver.h"
 #include "core/FormatSettings.h"
 #include "driver/DriverClient.h"
+#include "ui/DateFields.h"
 #include "ui/Main.h"
 #include "ui/MainEntries.h"
 #include "ui/NodeRecords.h"
@@ -35,6 +36,7 @@ TfrmDateVerification::TfrmDateVerification(QWidget *owner, TFormDriverClient *fo
   dtpDateVerification->setObjectName(QStringLiteral("dtpDateVerification"));
   dtpDateVerification->setCalendarPopup(true);
   dtpDateVerification->setDisplayFormat(FormatSettings().ShortDateFormat);
+  MakeTypable(dtpDateVerification);
   layout->addWidget(dtpDateVerification);
   auto *buttons = new QHBoxLayout;
   buttons->addStretch(1);

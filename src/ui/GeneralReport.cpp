@@ -6,6 +6,7 @@
 #include "core/FormatSettings.h"
 #include "core/OptionsClient.h"
 #include "print/Print.h"
+#include "ui/DateFields.h"
 #include "ui/ImageButton.h"
 #include "ui/Main.h"
 #include "ui/MainEntries.h"
@@ -81,6 +82,9 @@ TfrmGeneralReport::TfrmGeneralReport(QWidget *owner, TFormDriverClient *formDriv
   column->addWidget(splLeft, 1);
   BuildLeft(PLeft);
   BuildRight(PRight);
+  // The right panel never gets narrower than its controls need (the kind
+  // radios, the pickers shown for the kind): squeezed, they cut their texts.
+  PRight->layout()->setSizeConstraint(QLayout::SetMinimumSize);
 
   SetWorkingPanel(PRight);
   if (TClientOptions *options = formDriver ? formDriver->Options() : nullptr) {
@@ -115,16 +119,8 @@ void TfrmGeneralReport::BuildLeft(QWidget *panel) {
   FTree->SetShowCheckBox(true);
   FTree->SetMessageBoxShow([this](QMessageBox::Icon icon, const QString &text) { MessageBox(icon, text); });
   column->addWidget(FTree, 1);
-  // "+" expands and "-" collapses, as the glyphs say.
-  if (auto *collapse = FTree->findChild<QToolButton *>(QStringLiteral("btnCollapsAll"))) {
-    collapse->setText(QStringLiteral("-"));
-    collapse->setToolTip(QStringLiteral("Свернуть все"));
-  }
-  if (auto *expand = FTree->findChild<QToolButton *>(QStringLiteral("btnExandAll"))) {
+  if (auto *expand = FTree->findChild<QToolButton *>(QStringLiteral("btnExandAll")))
     expand->setObjectName(QStringLiteral("btnExpandAll"));
-    expand->setText(QStringLiteral("+"));
-    expand->setToolTip(QStringLiteral("Развернуть все"));
-  }
   FTree->SearchEdit()->setPlaceholderText(QStringLiteral("Поиск"));
   FTree->SearchEdit()->setToolTip(
       QStringLiteral("Для поиска по списку терминалов начинайте вводить цифры серийного номера ТСД"));
@@ -174,6 +170,8 @@ void TfrmGeneralReport::BuildRight(QWidget *panel) {
   dtpDownTime = new QTimeEdit(QTime(0, 0), panel);
   dtpDownTime->setObjectName(QStringLiteral("dtpDownTime"));
   dtpDownTime->setDisplayFormat(QStringLiteral("HH:mm"));
+  MakeTypable(dtpUpTime);
+  MakeTypable(dtpDownTime);
   for (QWidget *w : std::initializer_list<QWidget *>{Label1, Label2, dtpUpTime, dtpDownTime})
     w->hide();
   dates->addWidget(Label1, 0, 0);

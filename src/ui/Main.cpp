@@ -86,11 +86,52 @@ private:
   QTreeWidget *FList;
 };
 
+// The counters panel: one line where it fits, else two lines broken at a
+// "; " near the middle, never cut (a small screen, a long count).
+class TCountersLabel : public QLabel {
+public:
+  explicit TCountersLabel(QWidget *parent) : QLabel(parent) {
+    // Its room is what the other panels leave, whatever its text.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+  void SetFullText(const QString &text) {
+    FText = text;
+    Fit();
+  }
+
+protected:
+  void resizeEvent(QResizeEvent *event) override {
+    QLabel::resizeEvent(event);
+    Fit();
+  }
+
+private:
+  void Fit() {
+    QString shown = FText;
+    if (fontMetrics().horizontalAdvance(FText) > contentsRect().width()) {
+      const QString separator = QStringLiteral("; ");
+      int at = FText.indexOf(separator, FText.size() / 2);
+      if (at < 0)
+        at = FText.lastIndexOf(separator);
+      if (at >= 0)
+        shown = FText.left(at + 1) + QLatin1Char('\n') + FText.mid(at + separator.size());
+    }
+    if (shown != text())
+      setText(shown);
+  }
+
+  QString FText;
+};
+
 class TStatusPanelsView : public IStatusPanels {
 public:
   explicit TStatusPanelsView(const QList<QLabel *> &panels) : FPanels(panels) {}
   void SetPanelText(int index, const QString &text) override {
-    if (index >= 0 && index < FPanels.size())
+    if (index < 0 || index >= FPanels.size())
+      return;
+    if (auto *counters = dynamic_cast<TCountersLabel *>(FPanels[index]))
+      counters->SetFullText(text);
+    else
       FPanels[index]->setText(text);
   }
 
@@ -155,7 +196,7 @@ void TfrmMain::FormCreate() {
   FFirstClick = true;
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(kTitle);
-  setMinimumSize(792, 592);
+  setMinimumSize(792, 520);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, WindowColor());
   setPalette(pal);
@@ -178,7 +219,7 @@ void TfrmMain::FormCreate() {
 
   PCLient = new QWidget(central);
   PCLient->setObjectName(QStringLiteral("PCLient"));
-  PCLient->setMinimumSize(780, 450);
+  PCLient->setMinimumSize(780, kLeftPanelMinHeight + 60);
   PCLient->setEnabled(false);
   auto *clientLayout = new QVBoxLayout(PCLient);
   clientLayout->setContentsMargins(4, 0, 4, 2);
@@ -197,7 +238,7 @@ void TfrmMain::FormCreate() {
   PLeft->layout()->setContentsMargins(0, 0, 0, 0);
   PRight = new QWidget(splLeft);
   PRight->setObjectName(QStringLiteral("PRight"));
-  PRight->setMinimumSize(kRightPanelMinWidth, 400);
+  PRight->setMinimumSize(kRightPanelMinWidth, kLeftPanelMinHeight);
   BuildRight(PRight);
   splLeft->setStretchFactor(0, 0);
   splLeft->setStretchFactor(1, 1);
@@ -413,6 +454,9 @@ void TfrmMain::BuildRight(QWidget *right) {
   for (QWidget *page : {TSNone, static_cast<QWidget *>(FReportPage), TSGraphics, TSOptions})
     PCWork->addWidget(page);
   column->addWidget(PCWork);
+  // Never narrower than the page's controls: squeezed check boxes cut their
+  // texts. The window gives the tree's panel less room instead.
+  column->setSizeConstraint(QLayout::SetMinimumSize);
 }
 
 void TfrmMain::BuildBottom(QWidget *bottom) {
@@ -436,12 +480,11 @@ void TfrmMain::BuildStatusBar() {
   bar->setObjectName(QStringLiteral("StatusBar"));
   const int widths[] = {250, 50, 350, 200};
   for (int i = 0; i < 4; ++i) {
-    auto *panel = new QLabel(bar);
+    auto *panel = i == 0 ? new TCountersLabel(bar) : new QLabel(bar);
     panel->setObjectName(QStringLiteral("StatusBar_Panel%1").arg(i));
-    // The panels that stay empty give their room to the counters.
-    if (i == 3)
-      panel->setMinimumWidth(widths[i]);
-    else if (i != 0)
+    // The panels that stay empty give their room to the counters; the
+    // access panel is as wide as its text.
+    if (i != 0 && i != 3)
       panel->setMaximumWidth(widths[i]);
     if (i == 0)
       bar->addWidget(panel, 1); // takes what the others leave
@@ -621,7 +664,6 @@ void TfrmMain::RefreshTerminals(bool firstLoad) {
       // are disabled and the timers skip while busy).
       const auto paint = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
       paint();
-      UI()->UpdateTerminalsPing(TreeAdapter());
       FFormDriver->UpdateNews(FViews->Messages.get());
       paint();
       FFormDriver->UpdateMessages(FViews->Messages.get(), UI()->Terminals());

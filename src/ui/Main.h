@@ -47,7 +47,9 @@ public:
 
   static constexpr int kPingIntervalMs = 5000;
   static constexpr int kRightPanelMinWidth = 565;
-  static constexpr int kLeftPanelMinHeight = 400;
+  // Low enough for an 800×560 screen area with the menu, top panel, events
+  // list and status bar around it.
+  static constexpr int kLeftPanelMinHeight = 300;
   static constexpr const char *kWhiteLabelLogin = "дом полевой";
   static const QColor &WindowColor();
   // The support service's contacts, appended to the closing messages.

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyle>
@@ -21,10 +22,19 @@ public:
   TGridDelegate(TReportListModel *model, QObject *parent) : QStyledItemDelegate(parent), FModel(model) {}
 
   void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem opt(option);
+    if (FModel->GroupOf(index) >= 0) {
+      // A group header spans the visible width of the list, whether the data
+      // columns end before it or run on past it, and keeps its end (the date,
+      // the system) when it must be cut.
+      if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        opt.rect.setRight(view->viewport()->width() - 1);
+      opt.textElideMode = Qt::ElideMiddle;
+    }
+    QStyledItemDelegate::paint(painter, opt, index);
     painter->save();
     painter->setPen(kGridColor);
-    const QRect r = option.rect;
+    const QRect r = opt.rect;
     painter->drawLine(r.bottomLeft(), r.bottomRight());
     if (FModel->GroupOf(index) < 0)
       painter->drawLine(r.topRight(), r.bottomRight());

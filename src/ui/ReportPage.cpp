@@ -51,7 +51,8 @@ TReportPage::TReportPage(QWidget *parent, TFormDriverClient *formDriver, TBusySt
   LSystems->setObjectName(QStringLiteral("LSystems"));
   cbbSystems = new QComboBox(this);
   cbbSystems->setObjectName(QStringLiteral("cbbSystems"));
-  cbbSystems->setMinimumContentsLength(12);
+  // Room for the two check boxes beside it on a small screen.
+  cbbSystems->setMinimumContentsLength(8);
   cbbSystems->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   ChBErrors = new QCheckBox(QStringLiteral("Нештатные ситуации"), this);
   ChBErrors->setObjectName(QStringLiteral("ChBErrors"));

@@ -1,6 +1,7 @@
 #include "ui/ReportPeriod.h"
 
 #include "controller/FormDriver.h"
+#include "ui/DateFields.h"
 #include "ui/ReportViewAdapters.h"
 
 #include <QButtonGroup>
@@ -36,6 +37,8 @@ TReportPeriod::TReportPeriod(QWidget *parent, bool kindsByRow) {
   DTPDown = new QDateTimeEdit(QDateTime::currentDateTime(), parent);
   DTPDown->setObjectName(QStringLiteral("DTPDown"));
   DTPDown->setCalendarPopup(true);
+  MakeTypable(DTPUp);
+  MakeTypable(DTPDown);
   for (QWidget *w : std::initializer_list<QWidget *>{LUpDate, LDownDate, DTPUp, DTPDown})
     w->hide();
   FUp = std::make_unique<TDateTimePickerView>(DTPUp);

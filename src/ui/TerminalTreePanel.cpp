@@ -36,16 +36,17 @@ TTerminalTreePanel::TTerminalTreePanel(QWidget *parent, TFormDriverClient *formD
   cbbTreeFilter->setMinimumContentsLength(10);
   cbbTreeFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   bar->addWidget(cbbTreeFilter, 1);
-  btnCollapsAll = new QToolButton(this);
-  btnCollapsAll->setObjectName(QStringLiteral("btnCollapsAll"));
-  btnCollapsAll->setText(QStringLiteral("+"));
-  btnCollapsAll->setToolTip(QStringLiteral("Свернуть все"));
+  // "+" expands and "-" collapses, as the glyphs say, in this order.
   btnExandAll = new QToolButton(this);
   btnExandAll->setObjectName(QStringLiteral("btnExandAll"));
-  btnExandAll->setText(QStringLiteral("-"));
+  btnExandAll->setText(QStringLiteral("+"));
   btnExandAll->setToolTip(QStringLiteral("Развернуть все"));
-  bar->addWidget(btnCollapsAll);
+  btnCollapsAll = new QToolButton(this);
+  btnCollapsAll->setObjectName(QStringLiteral("btnCollapsAll"));
+  btnCollapsAll->setText(QStringLiteral("-"));
+  btnCollapsAll->setToolTip(QStringLiteral("Свернуть все"));
   bar->addWidget(btnExandAll);
+  bar->addWidget(btnCollapsAll);
   column->addLayout(bar);
 
   vstTerminals = new QTreeView(this);
@@ -153,6 +154,10 @@ bool TTerminalTreePanel::Reload(bool firstLoad) {
     const bool full = created || firstLoad;
     ok = full ? FUI->LoadvstList(FTreeView) : FUI->UpdatevstList(FTreeView);
     ConnectTreeSelection();
+    // The list alone shows every terminal without signal: each tree reads
+    // the link state the main tree shows. A failure keeps the tree as it is.
+    if (ok)
+      FUI->UpdateTerminalsPing(FTreeView);
     // A full load clears the search; the operator's text stays applied.
     if (full && !search.isEmpty()) {
       FSearchBox->SetText(search);

@@ -55,7 +55,8 @@ public:
 
   // Makes the presenter on first use, picks the category of the display mode
   // and loads (`firstLoad`, or a new category) or refills the tree; the
-  // operator's search stays applied. False when the lists did not come.
+  // operator's search stays applied; then the terminals' link state.
+  // False when the lists did not come.
   bool Reload(bool firstLoad);
   // Reload, then the tree narrowed to one kind of meter and fully collapsed
   // (the windows that work on one kind).

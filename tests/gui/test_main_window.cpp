@@ -1163,3 +1163,36 @@ TEST_F(MainWindowTest, ClosingWhileACommandWaitsEndsItAndJoinsTheWorker) {
   window.reset();
   SUCCEED() << "destroyed with the worker joined";
 }
+
+// On a small screen (800×560) the window fits, and its check boxes and status
+// bar keep their whole texts.
+TEST_F(MainWindowSession, At800By560TheCheckBoxesAndTheStatusBarShowWhole) {
+  LogIn(*server);
+  Open();
+  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(FirstVzljot()));
+  window->resize(800, 560);
+  QTest::qWait(50);
+  EXPECT_LE(window->width(), 800);
+  EXPECT_LE(window->height(), 560);
+  QWidget *right = Find<QWidget>(window.get(), "PRight");
+  for (const char *name : {"ChBErrors", "chbErrorsEx"}) {
+    auto *box = Find<QCheckBox>(window.get(), name);
+    EXPECT_GE(box->width(), box->sizeHint().width()) << name;
+    const QRect inRight(box->mapTo(right, QPoint()), box->size());
+    EXPECT_TRUE(right->rect().contains(inRight)) << name;
+  }
+  auto *bar = Find<QWidget>(window.get(), "StatusBar");
+  EXPECT_TRUE(window->rect().contains(QRect(bar->mapTo(window.get(), QPoint()), bar->size())));
+  auto *counters = Find<QLabel>(window.get(), "StatusBar_Panel0");
+  ASSERT_FALSE(counters->text().isEmpty());
+  // On one line, or on two where one is too narrow: each line whole, all shown.
+  const QStringList lines = counters->text().split(QLatin1Char('\n'));
+  EXPECT_LE(lines.size(), 2);
+  for (const QString &line : lines)
+    EXPECT_GE(counters->contentsRect().width(), counters->fontMetrics().horizontalAdvance(line)) << line.toStdString();
+  EXPECT_GE(counters->height(), int(lines.size()) * counters->fontMetrics().height());
+  EXPECT_TRUE(lines.join(QLatin1Char(' ')).startsWith(QStringLiteral("Общее количество ТСД: 60; ТСД, передающие")));
+  EXPECT_TRUE(lines.last().contains(QStringLiteral("Приборы учета с ошибками: ")));
+  auto *access = Find<QLabel>(window.get(), "StatusBar_Panel3");
+  EXPECT_GE(access->width(), access->fontMetrics().horizontalAdvance(access->text()));
+}
