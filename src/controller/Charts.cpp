@@ -370,18 +370,12 @@ bool TChartAnalysis::Draw(IChartView *chart, TChartType chartType, TSystemType s
   } else {
     if (!FCommands.GetReportTemperature(&FReport)) {
       // Only the server's refusal means the contract is missing; an exchange
-      // that broke off says so.
-      const QString why = FCommands.LastError();
-      const bool broken = why == QStringLiteral("Ошибка при отправке данных") ||
-                          why == QStringLiteral("Ошибка при полученние данных");
+      // that broke off names its own reason.
       if (FCommands.TemperatureRefused())
         errorText = MissingContractText();
-      else if (broken)
-        errorText = QStringLiteral("Соединение с сервером прервано: температурный график и данные договора не "
-                                   "получены (") +
-                    why + QLatin1Char(')');
       else
-        errorText = QStringLiteral("Не удалось получить температурный график и данные договора: ") + why;
+        errorText = QStringLiteral("Не удалось получить температурный график и данные договора: ") +
+                    FCommands.LastError();
       return false;
     }
     if (systemType == stCH && FReport.Temperature.empty()) {

@@ -72,10 +72,13 @@ void TWindowLayout::Restore(const TOptionsWindows &entry, const QWidget *owner) 
     for (QScreen *screen : QGuiApplication::screens())
       if (!on && screen->availableGeometry().intersects(bounds))
         on = screen;
+    const bool lost = !on;
     if (!on)
       on = ScreenOf(FWindow, owner);
     if (on) {
       const QRect area = on->availableGeometry();
+      if (lost) // a monitor gone since: the top-left corner of the one there is
+        bounds.moveTopLeft(area.topLeft());
       FWindow->setMinimumSize(FWindow->minimumSize().boundedTo(area.size()));
       bounds = FitInside(bounds, area);
     }

@@ -141,7 +141,7 @@ TEST(AnalysisBroken, ABrokenConnectionIsNoMissingContract) {
                                   "--from", Minute(from), "--to", Minute(to)},
                                  TCliOptions().Port(closing.Port()).TimeoutMs(30000));
       EXPECT_EQ(run.Code, 1);
-      EXPECT_TRUE(run.ErrText().contains(QStringLiteral("Соединение с сервером прервано"))) << run.ErrText().toStdString();
+      EXPECT_TRUE(run.ErrText().contains(QStringLiteral("сервер закрыл соединение"))) << run.ErrText().toStdString();
       EXPECT_FALSE(run.ErrText().contains(QStringLiteral("Договор на обслуживание"))) << run.ErrText().toStdString();
     }
   EXPECT_GT(tried, 0);

@@ -283,7 +283,7 @@ TEST_F(PrintTable, ALongListRepeatsItsHeaderOnEveryNumberedPage) {
 TEST_F(PrintTable, EveryFamilysPrintIsReadableOnA4) {
   for (quint8 code : RegisteredPrintLayouts()) {
     TDevice *d = W().Find(code);
-    if (!d)
+    if (!d || !ModelOf(code).Decoded) // refused before any print
       continue;
     const std::string label = "model " + std::to_string(code);
     ASSERT_TRUE(Load(d, rtDaily, EncodeDateTime(2024, 2, 10))) << label;
