@@ -50,7 +50,8 @@ void RenderChart(const TChartSpec &spec, QChart *chart) {
   if (spec.Empty())
     return;
   auto *x = new QDateTimeAxis;
-  x->setFormat(QStringLiteral("hh:mm<br>dd.MM.yyyy"));
+  // The day without its year: a tick's label is narrow, and the title gives the period with its years.
+  x->setFormat(QStringLiteral("hh:mm<br>dd.MM"));
   auto *y = new QValueAxis;
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);

@@ -264,7 +264,9 @@ TChartSpec PlainChart(const TReport &report, const QString &place) {
   for (int k = 0; k < c && size_t(k) + 1 < report.Columns.size(); ++k) {
     const TReportColumn &col = report.Columns[size_t(k) + 1];
     TChartSeries s;
-    s.Title = OperatorColumnName(col.Name) + QLatin1Char('(') + col.Value + QLatin1Char(')');
+    // A figure without a unit is named alone, not with empty brackets.
+    s.Title = OperatorColumnName(col.Name) +
+              (col.Value.isEmpty() ? QString() : QLatin1Char('(') + col.Value + QLatin1Char(')'));
     s.Colour = PaletteColour(size_t(k));
     s.Visible = col.Name.toUpper() == QLatin1String("T1");
     s.Width = 2;

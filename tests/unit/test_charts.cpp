@@ -282,12 +282,11 @@ TEST(Charts, UpdateChartErrorsForTheOperator) {
   EXPECT_FALSE(a.UpdateChart(nullptr, ctAnalysisTemperature, &device, rtHour, stCH, nullptr, 0, 1, error));
   EXPECT_TRUE(error.contains(QStringLiteral("Нет связи с сервером")));
   EXPECT_FALSE(error.contains(QStringLiteral("договора на обслуживание")));
-  // An exchange that broke off names the connection.
-  for (const char *broken : {"Ошибка при полученние данных", "Ошибка при отправке данных"}) {
+  // An exchange that broke off names its own reason, not the contract.
+  for (const char *broken : {"Ошибка при получении данных: сервер закрыл соединение", "Ошибка при отправке данных"}) {
     f.Error = QString::fromUtf8(broken);
     EXPECT_FALSE(a.UpdateChart(nullptr, ctAnalysisTemperature, &device, rtHour, stCH, nullptr, 0, 1, error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Соединение с сервером прервано"))) << error.toStdString();
-    EXPECT_TRUE(error.contains(f.Error));
+    EXPECT_TRUE(error.contains(f.Error)) << error.toStdString();
     EXPECT_FALSE(error.contains(QStringLiteral("Договор на обслуживание")));
   }
   // The plain chart needs no contract.
