@@ -2,6 +2,7 @@
 // terminals, addresses, providers, object groups and pings.
 #include "Commands.h"
 
+#include "Families.h"
 #include "core/FormatSettings.h"
 
 #include <QDateTime>
@@ -137,6 +138,37 @@ TReply Pings(TRequest &r) {
   return TReply::Answer(a);
 }
 
+// The systems of one meter, in the list form the meter's model is read in:
+// typed (name and kind, then the operator's names) or the names alone.
+TReply MeterSystems(TRequest &r) {
+  bool ok = false;
+  const qint32 rid = r.Text(0).trimmed().toInt(&ok);
+  const TNetDevice *d = ok ? r.Ctx.Network.FindDevice(rid) : nullptr;
+  if (!d)
+    return TReply::Refuse(ok ? QStringLiteral("no meter %1").arg(rid)
+                             : QStringLiteral("not an identifier: \"%1\"").arg(r.Text(0)));
+  const TMeterFamily *family = d->Family ? d->Family : TFamilyRegistry::Instance().FamilyOf(d->Code);
+  if (!family)
+    return TReply::Refuse(QStringLiteral("no family for meter %1").arg(rid));
+  TAnswer a;
+  a.Integer(static_cast<qint32>(d->Systems.size()));
+  if (!family->Systems(d->Code).Typed) {
+    for (const TNetSystem &s : d->Systems)
+      a.Text(s.Name);
+    return TReply::Answer(a);
+  }
+  for (const TNetSystem &s : d->Systems)
+    a.Text(s.Name).Text(s.Kind);
+  qint32 named = 0;
+  for (const TNetSystem &s : d->Systems)
+    named += s.UserType.isEmpty() ? 0 : 1;
+  a.Integer(named);
+  for (const TNetSystem &s : d->Systems)
+    if (!s.UserType.isEmpty())
+      a.Text(s.Name).Text(s.UserType);
+  return TReply::Answer(a);
+}
+
 } // namespace
 
 void RegisterDirectoryCommands(TCommandTable &t) {
@@ -148,6 +180,7 @@ void RegisterDirectoryCommands(TCommandTable &t) {
   };
   t.Add({ctRead, cmdDevices, QStringLiteral("devices"), {}, true, cached(cmdDevices, Devices)});
   t.Add({ctRead, cmdSystems, QStringLiteral("systems"), {}, true, cached(cmdSystems, Systems)});
+  t.Add({ctRead, cmdDeviceSystems, QStringLiteral("meter systems"), {dtString}, true, MeterSystems});
   t.Add({ctRead, cmdPulseChannels, QStringLiteral("pulse channels"), {}, true, cached(cmdPulseChannels, PulseChannels)});
   t.Add({ctRead, cmdTerminals, QStringLiteral("terminals"), {}, true, cached(cmdTerminals, Terminals)});
   t.Add({ctRead, cmdAddresses, QStringLiteral("addresses"), {}, true, cached(cmdAddresses, Addresses)});

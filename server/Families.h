@@ -33,6 +33,9 @@ struct TSystemsInfo {
   QStringList Kinds;                  // kind of the system by its position
   QStringList UserTypes;              // sometimes given by the operator
   double UserTypeChance = 0;
+  // The single-meter answer (1,1202) names each system's kind and the
+  // operator's names after the list; false: the names alone.
+  bool Typed = true;
 };
 
 // How a model's meters report abnormal situations: with a header row of their

@@ -13,6 +13,7 @@ public:
   }
   TSystemsInfo Systems(quint8) const override {
     TSystemsInfo s;
+    s.Typed = false;
     s.Prefix = QStringLiteral("Система");
     s.Kinds = {QStringLiteral("Электроэнергия")};
     return s;

@@ -8,6 +8,7 @@ public:
   std::vector<TModelInfo> Models() const override { return {{4, QStringLiteral("ИМ2300"), mgrHeat, 3}}; }
   TSystemsInfo Systems(quint8) const override {
     TSystemsInfo s;
+    s.Typed = false;
     s.Prefix = QStringLiteral("Тепловой ввод");
     s.MinCount = 1;
     s.MaxCount = 2;

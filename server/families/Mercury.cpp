@@ -10,6 +10,7 @@ public:
   std::vector<TModelInfo> Models() const override { return {{5, QStringLiteral("Меркурий"), mgrElectric, 7}}; }
   TSystemsInfo Systems(quint8) const override {
     TSystemsInfo s;
+    s.Typed = false;
     s.Prefix = QStringLiteral("Тариф");
     s.MinCount = 4;
     s.MaxCount = 4;

@@ -10,6 +10,7 @@ public:
   }
   TSystemsInfo Systems(quint8) const override {
     TSystemsInfo s;
+    s.Typed = false;
     s.Prefix = QStringLiteral("Тепловой ввод");
     s.MinCount = 1;
     s.MaxCount = 2;

@@ -109,6 +109,11 @@ bool TElectricMeter::ReportReadDataLast(TPacketClient *packet, TReport *report) 
 
 bool TElectricMeter::ReportReadParams(TPacketClient *packet, TReport *report) { return packet && report; }
 
+// The choice the operator saved is read back, not only written.
+bool TElectricMeter::ReportReadColumnsSelected(TPacketClient *packet, TReport *report) {
+  return ReadColumnsList(packet, report);
+}
+
 bool TElectricMeter::ReportWriteColumnsSelected(TPacketClient *packet, TReport *report) {
   return WriteColumnsList(packet, report);
 }

@@ -41,6 +41,7 @@ public:
   bool ReportReadErrors(TPacketClient *packet, TReportErrors *errors) override;
   bool ReportReadDataLast(TPacketClient *packet, TReport *report) override;
   bool ReportReadParams(TPacketClient *packet, TReport *report) override;
+  bool ReportReadColumnsSelected(TPacketClient *packet, TReport *report) override;
   bool ReportWriteColumnsSelected(TPacketClient *packet, TReport *report) override;
 };
 

@@ -29,6 +29,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QLabel>
 #include <QMenu>
 #include <QShortcut>
@@ -471,8 +472,18 @@ void TfrmMain::BuildBottom(QWidget *bottom) {
   lvMessages->setUniformRowHeights(true);
   lvMessages->setSelectionBehavior(QAbstractItemView::SelectRows);
   lvMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  column->addWidget(lvMessages);
+  // The errors window beside the events it details: the silent terminals
+  // and the meters with abnormal situations, each with its reason.
+  auto *row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(lvMessages, 1);
+  btnErrorsShow = new QPushButton(QStringLiteral("Ошибки..."), bottom);
+  btnErrorsShow->setObjectName(QStringLiteral("btnErrorsShow"));
+  btnErrorsShow->setToolTip(QStringLiteral("ТСД не на связи и приборы учета с нештатными ситуациями"));
+  row->addWidget(btnErrorsShow, 0, Qt::AlignTop);
+  column->addLayout(row);
   connect(lvMessages, &QTreeWidget::itemDoubleClicked, this, [this] { lvMessagesDblClick(); });
+  connect(btnErrorsShow, &QPushButton::clicked, this, &TfrmMain::btnErrorsShowClick);
 }
 
 void TfrmMain::BuildStatusBar() {
@@ -638,6 +649,15 @@ void TfrmMain::AttachCategory(TARMClientCategory *category) {
     hit.PopupMenu = pmDeviceParam;
     mniShowParams->setVisible(device.Group == dvgHeatMeter);
   };
+  // A channel's own menu: the verification of the pulse meter behind it
+  // (parameters belong to heat meters).
+  category->OnPulseChannelClick = [this](const TPulseChannel &, TVTNodeHitInfo &hit) {
+    hit.PopupMenu = nullptr;
+    if (hit.Button != Qt::RightButton)
+      return;
+    hit.PopupMenu = pmDeviceParam;
+    mniShowParams->setVisible(false);
+  };
   FTreePanel->UI()->UpdateCountersEvent = [this](const QString &counters) { SetStatusText(0, counters); };
 }
 
@@ -676,6 +696,8 @@ void TfrmMain::RefreshTerminals(bool firstLoad) {
     }
     if (auto *messages = qobject_cast<TfrmMessages *>(FfrmMessages.data()))
       messages->FormActivate();
+    if (TfrmErrors *errors = TfrmErrors::Instance())
+      errors->btnAddDataClick();
     PCLient->setEnabled(true);
     PTop->setEnabled(true);
     tmrPing->start();
@@ -853,6 +875,11 @@ void TfrmMain::IBReportsClick() {
   FReportPage->ShowReportControls();
   // Back from the chart page.
   SetActivePage(FReportPage);
+}
+
+void TfrmMain::btnErrorsShowClick() {
+  // An open window shows the last refresh again.
+  TfrmErrors::ShowSingle(this, FFormDriver.get())->btnAddDataClick();
 }
 
 void TfrmMain::lvMessagesDblClick() {

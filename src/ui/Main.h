@@ -19,6 +19,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QSplitter;
 class QStackedWidget;
 class QTimer;
@@ -96,6 +97,8 @@ public:
   // The print commands: `sender` is IBExport's action or one of the menu items.
   void IBExportClick(QObject *sender);
   void lvMessagesDblClick();
+  // Opens the errors window (or shows the open one anew).
+  void btnErrorsShowClick();
   // Search option items: flips the item, refuses to leave none checked.
   void BESearchItemOptionsClick(QAction *item);
   void pmFilterOptionsPopup();
@@ -191,6 +194,7 @@ private:
 
   QWidget *PBottom = nullptr;
   QTreeWidget *lvMessages = nullptr;
+  QPushButton *btnErrorsShow = nullptr;
   QList<QLabel *> FStatusPanels;
 
   QMenu *pmReports = nullptr;

@@ -464,7 +464,7 @@ TEST_F(ReportViewList, EmptyErrorListSaysSoInOneRow) {
 // ---------------------------------------------------------------- column chooser
 
 TEST_F(ReportViewList, ColumnChooserOnlyForModelsThatKeepAChoice) {
-  for (quint8 code : {1, 4, 13, 2, 9}) {
+  for (quint8 code : {1, 4, 13, 5, 11, 2, 9}) {
     device->_Type = code;
     TReport &r = Hours();
     ASSERT_TRUE(controller.FillReportList(&list, &r));
