@@ -16,17 +16,35 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for need in libqt6core6 libqt6widgets6 libreoffice-calc-nogui cups-client qt6-translations-l10n; do
   [[ "$depends" == *"$need"* ]] || fail "Depends lacks $need: $depends"
 done
+# Debian's own checks: no error or warning that is not overridden with its
+# reason in the package.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup installs it)"
+lintian --fail-on error,warning "$deb" >"$TMP/lintian.out" 2>&1 ||
+  fail "lintian: $(grep -E '^[EW]:' "$TMP/lintian.out" || cat "$TMP/lintian.out")"
 dpkg-deb -x "$deb" "$TMP/root"
+# The changelog's latest entry is the package's version; the metainfo's
+# latest release is the program's.
+top=$(zcat "$TMP/root/usr/share/doc/orvent-arm/changelog.Debian.gz" | sed -n '1s/^orvent-arm (\([^)]*\)).*/\1/p')
+[ "$top" = "$(dpkg-deb -f "$deb" Version)" ] || fail "the changelog's entry $top is not version $(dpkg-deb -f "$deb" Version)"
 DESTDIR="$TMP/destdir" cmake --install "$BUILD_DIR" --prefix /usr >/dev/null
 
 version=$(sed -n 's/^project(orvent-arm VERSION \([0-9.]*\).*/\1/p' "$SOURCE_DIR/CMakeLists.txt")
 for root in "$TMP/root" "$TMP/destdir"; do
   bin="$root/usr/bin"
   share="$root/usr/share"
+  metainfo=metainfo/example.orvent.arm.metainfo.xml
   for f in applications/orvent-arm.desktop icons/hicolor/48x48/apps/orvent-arm.png \
-           icons/hicolor/scalable/apps/orvent-arm.svg man/man1/orvent-cli.1.gz orvent-arm/templates; do
+           icons/hicolor/scalable/apps/orvent-arm.svg man/man1/orvent-cli.1.gz orvent-arm/templates \
+           doc/orvent-arm/copyright doc/orvent-arm/changelog.Debian.gz lintian/overrides/orvent-arm "$metainfo"; do
     [ -e "$share/$f" ] || fail "$share/$f is missing"
   done
+  grep -q "<release version=\"$version\"" "$share/$metainfo" || fail "the metainfo has no release $version"
+  # The metainfo alone, then with the desktop entry and icon it names; the
+  # screenshots' addresses are not fetched.
+  appstreamcli validate --no-net "$share/$metainfo" >"$TMP/appstream.out" 2>&1 ||
+    fail "appstreamcli validate: $(cat "$TMP/appstream.out")"
+  appstreamcli validate-tree --no-net "$root" >"$TMP/appstream.out" 2>&1 ||
+    fail "appstreamcli validate-tree: $(cat "$TMP/appstream.out")"
   [ -e "$root/usr/lib/systemd/system/orvent-demo-server.service" ] || fail "the service unit is missing"
   desktop-file-validate "$share/applications/orvent-arm.desktop" || fail "the desktop entry does not validate"
 
