@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -307,11 +308,14 @@ void TfrmMassPrinting::Finish() {
 }
 
 void TfrmMassPrinting::AddResult(const TMassPrintResult &result) {
-  auto *item = new QTreeWidgetItem(LVReports, {result.Caption, result.Text()});
+  // The meter and where it went; the address (the file name starts with it
+  // too) is in the hint, so the two columns never show the same cut text.
+  auto *item = new QTreeWidgetItem(LVReports, {TMassPrint::MeterText(result.Meter), result.Text()});
+  item->setToolTip(0, result.Caption);
   if (!result.Ok())
     item->setForeground(1, QColor(Qt::red));
   if (!result.File.isEmpty())
-    item->setToolTip(1, result.File);
+    item->setToolTip(1, QDir::toNativeSeparators(result.File));
   LVReports->scrollToItem(item);
 }
 
