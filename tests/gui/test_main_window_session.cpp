@@ -171,6 +171,8 @@ TEST_F(MainWindowSession, AboutShowsBothVersionsTheServersChangesAndTheLicences)
   // F1 brings the same window, not a second one.
   about->close();
   QApplication::processEvents();
+  window->activateWindow();
+  QApplication::setActiveWindow(window.get());
   QTest::keyClick(window.get(), Qt::Key_F1);
   auto *again = TCoreForm::Instance<TfrmAbout>();
   ASSERT_NE(again, nullptr);

@@ -65,9 +65,9 @@ TEST_F(NoPrinters, ShowsThePagesAndCannotPrint) {
   // The greyed button says why, beside it, as the print setup window does.
   QStringList names;
   QString def;
-  TPrinters printers;
-  const QString reason = printers.List(names, def) && names.isEmpty() ? QStringLiteral("В системе нет принтеров.")
-                                                                       : printers.LastError();
+  TPrinters cups;
+  const QString reason =
+      cups.List(names, def) && names.isEmpty() ? QStringLiteral("В системе нет принтеров.") : cups.LastError();
   ASSERT_FALSE(reason.isEmpty());
   auto *note = preview.findChild<QLabel *>(QStringLiteral("lblPrinterNote"));
   ASSERT_NE(note, nullptr);
