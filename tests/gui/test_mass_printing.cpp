@@ -106,7 +106,9 @@ TEST(MassPrintingWindow, TickedMetersRunToFilesWithProgressAndAResultPerMeter) {
     ASSERT_NE(r.Meter.Device, nullptr);
     if (!r.Meter.Channel)
       EXPECT_EQ(row->text(0), r.Meter.Device->TypeToStr() + QStringLiteral(" №") + r.Meter.Device->Serial.trimmed());
-    EXPECT_TRUE(r.Caption.endsWith(QLatin1Char(' ') + row->text(0))) << "the address comes first in the caption";
+    // The caption is the address (when the terminal has one) and the meter.
+    EXPECT_TRUE(r.Caption == row->text(0) || r.Caption.endsWith(QLatin1Char(' ') + row->text(0)))
+        << r.Caption.toStdString();
     EXPECT_EQ(row->toolTip(0), r.Caption);
     EXPECT_EQ(row->text(1), r.Text());
     if (r.Ok()) {

@@ -252,9 +252,13 @@ TEST(TreeView, TreeOverTheDemoServer) {
   EXPECT_EQ(hint->Terminal(), target);
   QTRY_VERIFY_WITH_TIMEOUT(hint->Showing(), 4000);
   EXPECT_EQ(LabelText(*hint, "lblCaption").right(serial.size() + 1), QStringLiteral("№") + serial);
-  // The row's right-click menu opens where the hint stands: the hint goes.
+  // The row's right-click menu opens where the hint stands: the hint goes
+  // (the event alone: the node's menu and its selection are not this step's).
+  const Qt::ContextMenuPolicy policy = tree->contextMenuPolicy();
+  tree->setContextMenuPolicy(Qt::NoContextMenu);
   QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, rowPos, tree->viewport()->mapToGlobal(rowPos));
   QApplication::sendEvent(tree->viewport(), &menuEvent);
+  tree->setContextMenuPolicy(policy);
   EXPECT_FALSE(hint->Showing());
   EXPECT_FALSE(hint->isVisible());
   QEvent leave(QEvent::Leave);
