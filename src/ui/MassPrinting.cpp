@@ -137,7 +137,10 @@ TfrmMassPrinting::TfrmMassPrinting(QWidget *owner, TFormDriverClient *formDriver
   LVReports->setSelectionBehavior(QAbstractItemView::SelectRows);
   LVReports->setHeaderLabels({QStringLiteral("Прибор учета"), QStringLiteral("Результат")});
   LVReports->header()->setSectionResizeMode(0, QHeaderView::Interactive);
-  LVReports->setColumnWidth(0, 420);
+  // The meter column is as wide as its texts; a long file name keeps its
+  // end (meter, period, type) and loses its middle.
+  LVReports->setColumnWidth(0, 200);
+  LVReports->setTextElideMode(Qt::ElideMiddle);
   right->addWidget(LVReports, 1);
   splLeft->setStretchFactor(1, 1);
 
@@ -316,6 +319,7 @@ void TfrmMassPrinting::AddResult(const TMassPrintResult &result) {
     item->setForeground(1, QColor(Qt::red));
   if (!result.File.isEmpty())
     item->setToolTip(1, QDir::toNativeSeparators(result.File));
+  LVReports->resizeColumnToContents(0);
   LVReports->scrollToItem(item);
 }
 
