@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 install(TARGETS orvent-arm orvent-cli orvent-demo-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(_share ${CMAKE_INSTALL_DATADIR}/orvent-arm)
-foreach(_dir templates map)
+foreach(_dir templates map licenses)
   if(EXISTS ${CMAKE_SOURCE_DIR}/data/${_dir})
     install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/${_dir} DESTINATION ${_share})
   endif()

@@ -231,7 +231,12 @@ void TConnection::HandleFrame(const QByteArray &frame) {
   answer.Command.TypeCommand = type;
   answer.Command.Command = command;
   answer.Command.SubCommand = reply.Refused ? scRefused : scNone;
-  if (!reply.Refused && !emptyAnswer) {
+  if (reply.Refused && !reply.Reason.isEmpty()) {
+    // The reason travels with the refusal, so the workstation's log can say why.
+    TAnswer why;
+    why.Text(reply.Reason);
+    answer.Data.push_back(TData::Buff(std::make_shared<TMemoryStream>(why.Take())));
+  } else if (!reply.Refused && !emptyAnswer) {
     auto buff = std::make_shared<TMemoryStream>(std::move(reply.Buffer));
     answer.Data.push_back(TData::Buff(buff));
   }

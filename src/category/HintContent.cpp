@@ -114,8 +114,11 @@ TTerminalHintContent TerminalHintContent(const TTerminal &t) {
   c.Address = {QStringLiteral("адрес: "), address, hcDefault, false};
   c.DevicesCount = {QStringLiteral("Подключено приборов:  "), QString::number(t.DevicesCount()), hcDefault, false};
   for (const TDevice &d : t.Devices) {
+    // A meter without an error text has no status to show: no empty "Статус:".
+    const QString status = d.ErrorText.trimmed();
     c.DevicesList += kBullet + d.TypeToStr() + QStringLiteral(", №") + d.Serial + QStringLiteral(", сет. №") +
-                     QString::number(d.NetworkNumber) + QStringLiteral(", Статус: ") + d.ErrorText + kLineEnd;
+                     QString::number(d.NetworkNumber) +
+                     (status.isEmpty() ? QString() : QStringLiteral(", Статус: ") + status) + kLineEnd;
   }
   c.DevicesLines = t.DevicesCount();
   return c;

@@ -71,6 +71,8 @@ void TFormDriver::ShowUpdateNotice(const QString &servVersion, const QByteArray 
 
 TCheckVersionType TFormDriver::CheckVersion() {
   FError.clear();
+  FServerVersionText.clear();
+  FServerChangeLog.clear();
   TCheckVersionType result = cvtNotNew;
   guarded(this, FLogs, [&] {
     if (!FDriver)
@@ -85,6 +87,8 @@ TCheckVersionType TFormDriver::CheckVersion() {
       result = CheckUnreadableVersion();
       return true;
     }
+    FServerVersionText = info.Version.Text();
+    FServerChangeLog = info.ChangeLog;
     if (info.Version.Compare(SelfVersion()) > 0) {
       // Decided before the window opens: a failing window must not turn a
       // mandatory update into an optional one.
@@ -130,6 +134,8 @@ TCheckVersionType TFormDriver::CheckUnreadableVersion() {
     return result;
   }
 
+  FServerVersionText = text;
+  FServerChangeLog = changeLog;
   TVersion server;
   bool parsed = guardedOr(false, this, nullptr, [&] {
     server.SetText(text);

@@ -64,6 +64,10 @@ public:
   // notice when the server's is newer. A server that cannot be asked gives
   // cvtNotNew with a line in the work log.
   TCheckVersionType CheckVersion();
+  // What the last version check learnt of the server: its version text and
+  // change log as sent (both empty when it could not be asked).
+  const QString &ServerVersionText() const { return FServerVersionText; }
+  const QByteArray &ServerChangeLog() const { return FServerChangeLog; }
 
   bool IsLoginAdmin() const;
   bool IsLoginUser() const;
@@ -102,6 +106,8 @@ protected:
   T2GisMap *FMapDriver = nullptr;
   QString FError;
   QString FSelfVersionText;
+  QString FServerVersionText;
+  QByteArray FServerChangeLog;
   std::unique_ptr<TMessages> FMessages;
   TPromos FPromos;
   std::unique_ptr<QTimer> FPromoTimer;
@@ -213,6 +219,8 @@ public:
   // After a print that succeeded without some of the meter's data (its last
   // readings could not be fetched): what was left out and why; else empty.
   const QString &PrintWarning() const { return FPrintWarning; }
+  // The file the last print to file wrote (empty when none was written).
+  const QString &PrintedFile() const { return FPrintedFile; }
   // Asks for the file name and shows the preview (owned by the caller).
   void SetPrintOutput(IPrintOutput *output) { FPrintOutput = output; }
   IPrintOutput *PrintOutput() const { return FPrintOutput; }
@@ -279,6 +287,7 @@ protected:
   // ---- printing fields and helpers ----
   IPrintOutput *FPrintOutput = nullptr;
   QString FPrintWarning;
+  QString FPrintedFile;
   std::function<std::unique_ptr<ISpreadsheetEngine>(QString &)> FPrintEngineFactory;
   bool PrintAvailable() const;
   // ---- end of printing fields ----

@@ -187,6 +187,13 @@ QString TPropertiesPresenter::DeviceText() const {
 
 bool TPropertiesPresenter::Editing() const { return FLoaded && ParamsEditable(FDevice._Type); }
 
+QString TPropertiesPresenter::ReadOnlyReason() const {
+  if (!FLoaded || Editing())
+    return {};
+  return QStringLiteral("Только просмотр: сервер не принимает изменение параметров приборов модели %1.")
+      .arg(ModelOf(FDevice._Type).Name);
+}
+
 bool TPropertiesPresenter::UpdateProperties() {
   FLoaded = false;
   FRows.clear();

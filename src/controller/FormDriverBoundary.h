@@ -117,6 +117,9 @@ public:
   // LastError.
   bool UpdateProperties();
   bool Editing() const;
+  // Why loaded parameters are shown read-only; empty while they can be
+  // edited or were not loaded.
+  QString ReadOnlyReason() const;
   const std::vector<TPropertyRow> &Rows() const { return FRows; }
   // Stores the edited rows over the loaded parameters: every field the
   // window does not show travels as it was loaded.

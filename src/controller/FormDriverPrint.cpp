@@ -113,6 +113,7 @@ bool TFormDriverClient::PrintGeneralReport(const QString &templatesPath, bool pr
 bool TFormDriverClient::PrintReport(const TPrintClass &printClass, TReport *report, const QString &templatesPath,
                                     bool preview, bool toFile, QString &errorText) {
   FPrintWarning.clear();
+  FPrintedFile.clear();
   if (!printClass || !report)
     return false;
   return guarded(this, FLogs, [&] {
@@ -193,6 +194,7 @@ bool TFormDriverClient::PrintReport(const TPrintClass &printClass, TReport *repo
         errorText += QStringLiteral("\r\n") + print->LastError();
       return false;
     }
+    FPrintedFile = print->SavedFile();
     // Printed, but without the last readings: the operator is told.
     if (lastMissing) {
       FPrintWarning = kNoLastData + QStringLiteral("\r\nОтчет напечатан без них");

@@ -258,11 +258,16 @@ QStringList TMassPrint::Answers() const {
 QString TMassPrint::Caption(const TMassPrintMeter &meter) {
   if (!meter.Device)
     return {};
+  const QString address = FullAddress(meter.Device->Terminal);
+  const QString text = MeterText(meter);
+  return address.isEmpty() ? text : address + QLatin1Char(' ') + text;
+}
+
+QString TMassPrint::MeterText(const TMassPrintMeter &meter) {
+  if (!meter.Device)
+    return {};
   const TDevice &d = *meter.Device;
   QStringList parts;
-  const QString address = FullAddress(d.Terminal);
-  if (!address.isEmpty())
-    parts << address;
   if (meter.Channel) {
     const TPulseDevice &p = meter.Channel->PulseDevice;
     parts << (p.Name.trimmed().isEmpty() ? p.TypeToStr() : p.Name.trimmed());

@@ -74,6 +74,9 @@ public:
 
   // "<address> <model> №<serial>" of a meter or pulse channel.
   static QString Caption(const TMassPrintMeter &meter);
+  // "<model> №<serial>" (and the channel's name): the meter without its
+  // address, as the result list shows it beside the file.
+  static QString MeterText(const TMassPrintMeter &meter);
   // The period as a file name shows it: "MM.yyyy" for daily reports...
   static QString PeriodText(TReportType type, double up, double down);
   // A file name safe on the file system: no '/', '\' or control

@@ -283,6 +283,7 @@ bool TPrint::PrintAsTable(const TReport &report, const TReportDayErrors &errors,
   const bool ok = table.Print(report, errors, templatesPath);
   FExcel = std::move(table.FExcel);
   FLastError = table.LastError();
+  FSavedFile = table.SavedFile();
   return ok;
 }
 
@@ -291,6 +292,7 @@ void TPrint::Output(const TReport &report, const QString &file) {
   if (FPrintToFile) {
     Check(FileFormatOf(file) == TFileFormat::Pdf ? e->ExportPdf(file) : e->SaveSpreadsheet(file));
     Check(e->Close());
+    FSavedFile = file;
     return;
   }
   const QString fileName = DefaultFileName(report);

@@ -125,6 +125,9 @@ public:
   void SetEngineFactory(TPrintEngineFactory factory) { FEngineFactory = std::move(factory); }
   // Why the last Print failed (also in the work log).
   const QString &LastError() const { return FLastError; }
+  // The file a print to file wrote; empty for any other print or when the
+  // operator cancelled the file dialog.
+  const QString &SavedFile() const { return FSavedFile; }
 
   // The output's answer to a layout's question; "No" without an output.
   bool AskYesNo(const QString &question) { return FOutput && FOutput->AskYesNo(question); }
@@ -167,6 +170,7 @@ protected:
   QObject *FHandle = nullptr;
   TLogs *FLogs = nullptr;
   bool FPrintToFile = false;
+  QString FSavedFile;
   bool FPrintPreview = false;
   bool FVisible = false;
   TOptionsPrint FOptions;

@@ -71,10 +71,25 @@ bool TDevice::SendCommand(TPacketClient *packet, qint32 clientID) {
     if (packet->Command.SubCommand == scRefused) {
       FError = ExchangeText::Refused();
       FRefused = true;
-      Log(QStringLiteral("Ошибка отправки — сервер не принял данные: TDevice.SendCommand, "));
+      // The refused command and the server's own words, when it sent any.
+      const QString reason = RefusalReason(packet);
+      Log(QStringLiteral("Ошибка отправки — сервер не принял данные: TDevice.SendCommand, команда %1: %2")
+              .arg(packet->Command.Command)
+              .arg(reason.isEmpty() ? QStringLiteral("сервер не сообщил причину") : reason));
       return false;
     }
     return true;
+  });
+}
+
+QString TDevice::RefusalReason(TPacketClient *packet) {
+  TMemoryStream *b = packet ? packet->Buffer(0) : nullptr;
+  if (!b || b->Size() == 0)
+    return {};
+  // A refusal that carries something else than a text gives no reason.
+  return guardedOr<QString>(QString(), nullptr, nullptr, [&] {
+    b->Seek(0);
+    return b->ReadText().simplified();
   });
 }
 

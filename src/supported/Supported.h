@@ -90,6 +90,8 @@ protected:
   template <class F> bool Quiet(F &&body);
   [[noreturn]] void Abstract(const char *operation) const;
 
+  // The text a refusal carries as its first item; empty when there is none.
+  static QString RefusalReason(TPacketClient *packet);
   // Item 0 of the answer as a rewound buffer; throws when absent.
   static TMemoryStream &Block(TPacketClient *packet);
   // A count that must be 0..what the remaining bytes can hold, each entry

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QTranslator>
 #include <QtGlobal>
 
@@ -19,6 +20,10 @@ void PrepareBrowserEnvironment() {
   if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The browser engine reports its set-up (GL type, switches) on standard
+  // error at every start: a developer's note, not the operator's. Rules in
+  // QT_LOGGING_RULES still win over this one.
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 #ifdef ORVENT_WITH_WEBENGINE
   // The browser's view is a Qt Quick scene; drawn through OpenGL it turns its
   // whole window into an OpenGL surface, which stays black where OpenGL does

@@ -79,7 +79,8 @@ void TFormHint::ActivateHintNow(const QRect &screenRect) {
     FLastActive = FTick();
     FActivating = false;
   };
-  if (!FForeground()) {
+  // Nor over an open menu (a node's right-click menu, say).
+  if (!FForeground() || QApplication::activePopupWidget()) {
     finish();
     return;
   }

@@ -28,6 +28,7 @@
 #include <QLoggingCategory>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QLabel>
@@ -322,6 +323,7 @@ void TfrmMain::FormCreate() {
   FReportPage->SetMessageBoxShow(box);
   FReportPage->SetSelectedDevice([this] { return SelectedDevice(); });
   connect(FReportPage, &TReportPage::ReportLoaded, this, &TfrmMain::ReportLoaded);
+  connect(FReportPage, &TReportPage::FileSaved, this, &TfrmMain::ShowSavedFile);
   FTreePanel->SyncFilterOptionChecks();
   ConnectMainEntries();
   RestoreLayout();
@@ -399,8 +401,23 @@ void TfrmMain::BuildTop(QWidget *top) {
   LLZORM->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(site.toHtmlEscaped(), QUrl(site).host().toHtmlEscaped()));
   LLZORM->setTextFormat(Qt::RichText);
   LLZORM->setOpenExternalLinks(false);
-  connect(LLZORM, &QLabel::linkActivated, this, [](const QString &link) { QDesktopServices::openUrl(QUrl(link)); });
-  row->addWidget(LLZORM);
+  connect(LLZORM, &QLabel::linkActivated, this,
+          [this](const QString &link) { OpenInBrowser(QUrl(link), QStringLiteral("сайт компании-разработчика")); });
+  // "О программе" under the site's link; it stays when the white-label
+  // login hides the maker's logo and link.
+  auto *links = new QVBoxLayout;
+  links->setContentsMargins(0, 0, 0, 0);
+  links->addStretch(1);
+  links->addWidget(LLZORM);
+  LLAbout = new QLabel(top);
+  LLAbout->setObjectName(QStringLiteral("LLAbout"));
+  LLAbout->setTextFormat(Qt::RichText);
+  LLAbout->setText(QStringLiteral("<a href=\"about\">О программе</a>"));
+  LLAbout->setToolTip(QStringLiteral("Версии программы и сервера, изменения, лицензии (F1)"));
+  LLAbout->setEnabled(false); // until the window registers its opener
+  links->addWidget(LLAbout);
+  links->addStretch(1);
+  row->addLayout(links);
 
   connect(IBUpdateTree, &TImageButton::clicked, this, &TfrmMain::RequestRefresh);
   connect(IBReports, &TImageButton::clicked, this, &TfrmMain::IBReportsClick);
@@ -413,13 +430,11 @@ void TfrmMain::BuildTop(QWidget *top) {
       IBReportsAdd->ShowNormalPicture();
   });
   connect(IBRelogin, &TImageButton::clicked, this, &TfrmMain::IBReloginClick);
-  connect(ibtnControl, &TImageButton::clicked, this, [] {
+  connect(ibtnControl, &TImageButton::clicked, this, [this] {
     // The control portal: a setting of the installation.
     const QUrl url(qEnvironmentVariable("ORVENT_CONTROL_URL"), QUrl::StrictMode);
-    if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
-      QDesktopServices::openUrl(url);
-    else
-      QDesktopServices::openUrl(QUrl(TfrmAuth::SiteAddress()));
+    const bool own = url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+    OpenInBrowser(own ? url : QUrl(TfrmAuth::SiteAddress()), QStringLiteral("портал управления"));
   });
   connect(ibtnGraphics, &TImageButton::clicked, this, [this] {
     bool ok = false;
@@ -526,9 +541,17 @@ void TfrmMain::BuildMenus() {
   mniShowObjectContract =
       item(pmObjectContract, "mniShowObjectContract", QStringLiteral("Договор на обслуживание объекта..."));
 
+  mniAbout = new QAction(QStringLiteral("О программе"), this);
+  mniAbout->setObjectName(QStringLiteral("mniAbout"));
+  mniAbout->setShortcut(QKeySequence(Qt::Key_F1));
+  mniAbout->setShortcutContext(Qt::WindowShortcut);
+  addAction(mniAbout);
+  connect(LLAbout, &QLabel::linkActivated, mniAbout, &QAction::trigger);
+  connect(mniAbout, &QAction::changed, LLAbout, [this] { LLAbout->setEnabled(mniAbout->isEnabled()); });
+
   // Greyed until their windows register openers (MainEntries.h), rather
   // than offered and doing nothing.
-  for (QAction *a : {mniGeneralReport, mniShowParams, mniVerification, mniShowObjectContract})
+  for (QAction *a : {mniGeneralReport, mniShowParams, mniVerification, mniShowObjectContract, mniAbout})
     a->setEnabled(false);
 }
 
@@ -583,6 +606,26 @@ void TfrmMain::MessageBox(QMessageBox::Icon icon, const QString &text) {
 }
 
 void TfrmMain::SetStatusText(int panel, const QString &text) { FViews->Status->SetPanelText(panel, text); }
+
+void TfrmMain::ShowSavedFile(const QString &path) {
+  // Panel 2: the counters keep theirs; the whole path is in the hint.
+  QLabel *panel = FStatusPanels.value(2);
+  if (!panel)
+    return;
+  const QString text = QStringLiteral("Отчет сохранен: ") + QDir::toNativeSeparators(path);
+  panel->setText(panel->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(panel->maximumWidth() - 8, 50)));
+  panel->setToolTip(text);
+}
+
+void TfrmMain::OpenInBrowser(const QUrl &url, const QString &what) {
+  const bool opened = FOpenUrl ? FOpenUrl(url) : QDesktopServices::openUrl(url);
+  // Without a browser the click would do nothing at all.
+  if (!opened)
+    MessageBox(QMessageBox::Warning,
+               QStringLiteral("Не удалось открыть %1: в системе не найден браузер или он не запустился.\r\n"
+                              "Адрес: %2")
+                   .arg(what, url.toDisplayString()));
+}
 
 void TfrmMain::ShowMenuBelow(QMenu *menu, QWidget *anchor) {
   menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
@@ -665,6 +708,8 @@ void TfrmMain::RefreshTerminals(bool firstLoad) {
   if (FClosing)
     return;
   bool ok = false;
+  bool reloadReport = false;
+  QString system;
   {
     TBusyGuard busy(*FBusy);
     tmrPing->stop();
@@ -673,6 +718,9 @@ void TfrmMain::RefreshTerminals(bool firstLoad) {
     PTop->setEnabled(false);
     PRight->setEnabled(false);
     SetActivePage(nullptr);
+    // The report on screen is loaded again for the meter the tree keeps.
+    reloadReport = FReportPage->ReportShown() && FSelectedNode != kNoNode;
+    system = FReportPage->SystemText();
     // The records the selection pointed at are about to be replaced.
     FSelectedNode = kNoNode;
     FReportPage->ClearReportPanel();
@@ -704,8 +752,11 @@ void TfrmMain::RefreshTerminals(bool firstLoad) {
     tmrPings->start();
   }
   // The selection the tree kept across the refill.
-  if (const TNodeId current = FTreePanel->CurrentNode(); current != kNoNode)
+  if (const TNodeId current = FTreePanel->CurrentNode(); current != kNoNode) {
     vstTerminalsChange(current);
+    if (ok && reloadReport && SelectedDevice() && ActivePage() == FReportPage && FReportPage->SelectSystem(system))
+      FReportPage->IBShowReportClick(); // after the busy section, through the idle queue if need be
+  }
   emit TerminalsRefreshed(ok);
 }
 
@@ -751,6 +802,8 @@ void TfrmMain::LoseSession() {
   FReportPage->ClearReportPanel();
   FTreePanel->ClearTree();
   lvMessages->clear();
+  // The counts of the tree that is gone; the next load writes new ones.
+  SetStatusText(0, QString());
 }
 
 bool TfrmMain::Commanding() const { return FServerCalls && FServerCalls->Running(); }

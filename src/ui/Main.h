@@ -24,6 +24,7 @@ class QSplitter;
 class QStackedWidget;
 class QTimer;
 class QTreeWidget;
+class QUrl;
 class TBusyState;
 class TCore;
 class TFormDriverClient;
@@ -70,6 +71,13 @@ public:
   // The runner of server commands (null without a core).
   TServerCalls *ServerCalls() const { return FServerCalls; }
   void SetMessageBoxShow(TMessageBoxShow show) { FMessageBoxShow = std::move(show); }
+  // How an address is opened in the system's browser; tests replace it.
+  using TOpenUrl = std::function<bool(const QUrl &url)>;
+  void SetOpenUrl(TOpenUrl open) { FOpenUrl = std::move(open); }
+  // Opens `url`; when no browser takes it, a box names `what` and the address.
+  void OpenInBrowser(const QUrl &url, const QString &what);
+  // A print to file wrote `path`: the status bar says where.
+  void ShowSavedFile(const QString &path);
   // Every box of this window, titled "ОРВЕНТ".
   void MessageBox(QMessageBox::Icon icon, const QString &text);
 
@@ -158,6 +166,7 @@ private:
   // F5 came while a command ran: one refresh follows its end.
   bool FRefreshQueued = false;
   TMessageBoxShow FMessageBoxShow;
+  TOpenUrl FOpenUrl;
   TBusyState *FBusy = nullptr;
   TServerCalls *FServerCalls = nullptr;
   TWindowLayout *FLayout = nullptr;
@@ -179,6 +188,7 @@ private:
   TPromoBrowser *wbPromo = nullptr;
   QLabel *ILogo = nullptr;
   QLabel *LLZORM = nullptr;
+  QLabel *LLAbout = nullptr;
 
   QWidget *PCLient = nullptr;
   QSplitter *splBottom = nullptr;
@@ -206,6 +216,7 @@ private:
   QAction *mniShowParams = nullptr;
   QAction *mniVerification = nullptr;
   QAction *mniShowObjectContract = nullptr;
+  QAction *mniAbout = nullptr;
 
   QTimer *tmrPing = nullptr;
   QTimer *tmrPings = nullptr;

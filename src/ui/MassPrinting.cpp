@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -136,7 +137,10 @@ TfrmMassPrinting::TfrmMassPrinting(QWidget *owner, TFormDriverClient *formDriver
   LVReports->setSelectionBehavior(QAbstractItemView::SelectRows);
   LVReports->setHeaderLabels({QStringLiteral("Прибор учета"), QStringLiteral("Результат")});
   LVReports->header()->setSectionResizeMode(0, QHeaderView::Interactive);
-  LVReports->setColumnWidth(0, 420);
+  // The meter column is as wide as its texts; a long file name keeps its
+  // end (meter, period, type) and loses its middle.
+  LVReports->setColumnWidth(0, 200);
+  LVReports->setTextElideMode(Qt::ElideMiddle);
   right->addWidget(LVReports, 1);
   splLeft->setStretchFactor(1, 1);
 
@@ -307,11 +311,15 @@ void TfrmMassPrinting::Finish() {
 }
 
 void TfrmMassPrinting::AddResult(const TMassPrintResult &result) {
-  auto *item = new QTreeWidgetItem(LVReports, {result.Caption, result.Text()});
+  // The meter and where it went; the address (the file name starts with it
+  // too) is in the hint, so the two columns never show the same cut text.
+  auto *item = new QTreeWidgetItem(LVReports, {TMassPrint::MeterText(result.Meter), result.Text()});
+  item->setToolTip(0, result.Caption);
   if (!result.Ok())
     item->setForeground(1, QColor(Qt::red));
   if (!result.File.isEmpty())
-    item->setToolTip(1, result.File);
+    item->setToolTip(1, QDir::toNativeSeparators(result.File));
+  LVReports->resizeColumnToContents(0);
   LVReports->scrollToItem(item);
 }
 

@@ -47,6 +47,12 @@ TPrintPreview::TPrintPreview(const QString &pdfPath, const QString &title, const
   btnClose->setObjectName(QStringLiteral("btnClose"));
   lblStatus = new QLabel(this);
   lblStatus->setObjectName(QStringLiteral("lblStatus"));
+  // Why there is nothing to print on, beside the greyed button.
+  lblPrinterNote = new QLabel(this);
+  lblPrinterNote->setObjectName(QStringLiteral("lblPrinterNote"));
+  lblPrinterNote->setWordWrap(true);
+  lblPrinterNote->setStyleSheet(QStringLiteral("color: #b00000;"));
+  lblPrinterNote->hide();
 
   auto *bar = new QHBoxLayout;
   bar->addWidget(printerLabel);
@@ -54,6 +60,7 @@ TPrintPreview::TPrintPreview(const QString &pdfPath, const QString &title, const
   bar->addWidget(copiesLabel);
   bar->addWidget(sbCopies);
   bar->addWidget(btnPrint);
+  bar->addWidget(lblPrinterNote, 1);
   bar->addStretch();
   bar->addWidget(btnClose);
   auto *layout = new QVBoxLayout(this);
@@ -86,8 +93,17 @@ void TPrintPreview::FillPrinters(const QString &preferred) {
   const qsizetype at = names.indexOf(preferred.isEmpty() ? def : preferred);
   cbbPrinter->setCurrentIndex(at >= 0 ? int(at) : names.indexOf(def));
   btnPrint->setEnabled(!names.isEmpty() && FDocument->status() == QPdfDocument::Status::Ready);
-  if (names.isEmpty() && printers.LastError().isEmpty())
-    AddStatus(QStringLiteral("В системе нет принтеров."));
+  if (!names.isEmpty())
+    return;
+  // The print setup window says the same.
+  const QString reason =
+      printers.LastError().isEmpty() ? QStringLiteral("В системе нет принтеров.") : printers.LastError();
+  if (printers.LastError().isEmpty())
+    AddStatus(reason);
+  cbbPrinter->setPlaceholderText(QStringLiteral("Нет принтеров"));
+  lblPrinterNote->setText(reason);
+  lblPrinterNote->show();
+  btnPrint->setToolTip(reason);
 }
 
 void TPrintPreview::AddStatus(const QString &text) {

@@ -43,6 +43,7 @@ private:
   QSpinBox *sbCopies = nullptr;
   QPushButton *btnPrint = nullptr;
   QLabel *lblStatus = nullptr;
+  QLabel *lblPrinterNote = nullptr;
 };
 
 class TPrintOutputUi : public IPrintOutput {

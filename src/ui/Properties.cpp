@@ -85,7 +85,10 @@ void TfrmProperties::SetDevice(const TDevice &device, const TDeviceSystem *syste
     dbgrdProperties->setItem(i, 1, value);
   }
   btnSave->setEnabled(editing);
-  lblStatus->setText(ok ? QString() : QStringLiteral("Не удалось загрузить параметры прибора: ") + FPresenter->LastError());
+  // A greyed button and locked cells say nothing by themselves.
+  const QString readOnly = FPresenter->ReadOnlyReason();
+  btnSave->setToolTip(readOnly);
+  lblStatus->setText(ok ? readOnly : QStringLiteral("Не удалось загрузить параметры прибора: ") + FPresenter->LastError());
 }
 
 void TfrmProperties::btnSaveClick() {

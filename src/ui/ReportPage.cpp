@@ -171,7 +171,20 @@ int TReportPage::ReportTypeIndex() const { return FPeriod->TypeIndex(); }
 
 void TReportPage::SetReportTypeIndex(int index) { FPeriod->SetTypeIndex(index); }
 
-void TReportPage::ClearReportList() { LVReports->Clear(); }
+void TReportPage::ClearReportList() {
+  LVReports->Clear();
+  FReportShown = false;
+}
+
+QString TReportPage::SystemText() const { return cbbSystems->currentText(); }
+
+bool TReportPage::SelectSystem(const QString &text) {
+  const int at = cbbSystems->findText(text);
+  if (at < 0)
+    return false;
+  cbbSystems->setCurrentIndex(at);
+  return true;
+}
 
 void TReportPage::ClearReportPanel() {
   const QSignalBlocker block(cbbSystems);
@@ -266,6 +279,8 @@ void TReportPage::IBShowReportClick() {
     return;
   }
   const bool ok = LoadReport();
+  if (ok)
+    FReportShown = true;
   emit ReportLoaded(ok);
 }
 
@@ -350,4 +365,7 @@ void TReportPage::IBExportClick(QObject *sender) {
     MessageBox(QMessageBox::Critical, error.isEmpty() ? TFormDriverClient::PrintNotSupportedText() : error);
   else if (!FFormDriver->PrintWarning().isEmpty())
     MessageBox(QMessageBox::Warning, FFormDriver->PrintWarning());
+  // Where the file went: the dialog that named it is long closed.
+  if (ok && !FFormDriver->PrintedFile().isEmpty())
+    emit FileSaved(FFormDriver->PrintedFile());
 }

@@ -55,6 +55,11 @@ public:
   // No systems, no rows.
   void ClearReportPanel();
   void ClearReportList();
+  // A load succeeded and its rows are still on screen.
+  bool ReportShown() const { return FReportShown; }
+  QString SystemText() const;
+  // Chooses the system of that text again; false when the list has none such.
+  bool SelectSystem(const QString &text);
 
   // Report-type radio index (0 hourly … 3 arbitrary) and its choice.
   int ReportTypeIndex() const;
@@ -78,6 +83,8 @@ public:
 signals:
   // A report load finished.
   void ReportLoaded(bool ok);
+  // A print to file wrote `path`.
+  void FileSaved(const QString &path);
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -95,6 +102,7 @@ private:
   TMessageBoxShow FMessageBox;
   TSelectedDevice FSelectedDevice;
   bool FChangeReportOptions = false;
+  bool FReportShown = false;
   int FOldRGIndex = 1;
   QString FPrintRefusal; // why the selected meter's reports cannot be printed
 

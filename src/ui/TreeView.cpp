@@ -286,6 +286,11 @@ bool TTreeView::eventFilter(QObject *watched, QEvent *event) {
     if (watched == FViewport.data())
       FHintPresenter->OnMouseLeaveTerminals();
     break;
+  case QEvent::ContextMenu:
+    // The node's menu opens where the hint stands: the hint gives way.
+    if (watched == FViewport.data())
+      FHintPresenter->HideHints();
+    break;
   default: break;
   }
   return false;

@@ -101,11 +101,21 @@ TEST(MassPrintingWindow, TickedMetersRunToFilesWithProgressAndAResultPerMeter) {
   for (int i = 0; i < 4; ++i) {
     const QTreeWidgetItem *row = list->topLevelItem(i);
     const TMassPrintResult &r = w.window->Run()->Results()[static_cast<size_t>(i)];
-    EXPECT_EQ(row->text(0), r.Caption);
+    // The meter (model and number) beside its file; the address, which
+    // starts the file name too, only in the hint.
+    ASSERT_NE(r.Meter.Device, nullptr);
+    if (!r.Meter.Channel)
+      EXPECT_EQ(row->text(0), r.Meter.Device->TypeToStr() + QStringLiteral(" №") + r.Meter.Device->Serial.trimmed());
+    // The caption is the address (when the terminal has one) and the meter.
+    EXPECT_TRUE(r.Caption == row->text(0) || r.Caption.endsWith(QLatin1Char(' ') + row->text(0)))
+        << r.Caption.toStdString();
+    EXPECT_EQ(row->toolTip(0), r.Caption);
     EXPECT_EQ(row->text(1), r.Text());
     if (r.Ok()) {
       ++saved;
       EXPECT_TRUE(QFileInfo::exists(r.File));
+      EXPECT_EQ(row->text(1), QFileInfo(r.File).fileName());
+      EXPECT_EQ(row->toolTip(1), QDir::toNativeSeparators(r.File));
     } else {
       EXPECT_FALSE(r.Reason.isEmpty());
     }

@@ -1,6 +1,7 @@
 // The print preview window offscreen: it shows the PDF it was given and
 // refuses to print when the system has no printer (printing itself is
 // covered with a private CUPS queue in the integration tests).
+#include "print/Printers.h"
 #include "support/QtApp.h"
 #include "support/TestSupport.h"
 #include "ui/Environment.h"
@@ -59,7 +60,20 @@ TEST_F(NoPrinters, ShowsThePagesAndCannotPrint) {
   auto *printers = preview.findChild<QComboBox *>(QStringLiteral("cbbPrinter"));
   ASSERT_NE(printers, nullptr);
   EXPECT_EQ(printers->count(), 0);
-  EXPECT_FALSE(preview.findChild<QPushButton *>(QStringLiteral("btnPrint"))->isEnabled());
+  auto *print = preview.findChild<QPushButton *>(QStringLiteral("btnPrint"));
+  EXPECT_FALSE(print->isEnabled());
+  // The greyed button says why, beside it, as the print setup window does.
+  QStringList names;
+  QString def;
+  TPrinters cups;
+  const QString reason =
+      cups.List(names, def) && names.isEmpty() ? QStringLiteral("В системе нет принтеров.") : cups.LastError();
+  ASSERT_FALSE(reason.isEmpty());
+  auto *note = preview.findChild<QLabel *>(QStringLiteral("lblPrinterNote"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->text(), reason);
+  EXPECT_EQ(print->toolTip(), reason);
   EXPECT_FALSE(preview.PrintNow());
   EXPECT_EQ(preview.LastError(), QStringLiteral("Не выбран принтер."));
   EXPECT_EQ(preview.findChild<QLabel *>(QStringLiteral("lblStatus"))->text(), preview.LastError());

@@ -1,9 +1,11 @@
 // The meter parameters window offscreen over a fake driver.
+#include "core/Models.h"
 #include "support/QtApp.h"
 #include "support/RecordFakes.h"
 #include "ui/Properties.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -37,6 +39,7 @@ TEST(PropertiesWindow, AswegaRowsAreEditableAndSaved) {
   EXPECT_TRUE(grid->item(0, 1)->flags() & Qt::ItemIsEditable);
   EXPECT_FALSE(grid->item(0, 0)->flags() & Qt::ItemIsEditable);
   ASSERT_TRUE(save->isEnabled());
+  EXPECT_TRUE(window.findChild<QLabel *>(QStringLiteral("lblStatus"))->text().isEmpty());
   grid->item(1, 1)->setText(QStringLiteral("32"));
   QTest::mouseClick(save, Qt::LeftButton);
   ASSERT_EQ(fake.SentParams.size(), 1u);
@@ -61,7 +64,19 @@ TEST(PropertiesWindow, OtherModelsAreReadOnly) {
   auto *grid = window.findChild<QTableWidget *>(QStringLiteral("dbgrdProperties"));
   ASSERT_EQ(grid->rowCount(), 10);
   EXPECT_FALSE(grid->item(0, 1)->flags() & Qt::ItemIsEditable);
-  EXPECT_FALSE(window.findChild<QPushButton *>(QStringLiteral("btnSave"))->isEnabled());
+  auto *save = window.findChild<QPushButton *>(QStringLiteral("btnSave"));
+  EXPECT_FALSE(save->isEnabled());
+  // The window says why nothing can be changed, with the model's name.
+  const QString status = window.findChild<QLabel *>(QStringLiteral("lblStatus"))->text();
+  EXPECT_TRUE(status.startsWith(QStringLiteral("Только просмотр"))) << status.toStdString();
+  EXPECT_TRUE(status.contains(ModelOf(2).Name)) << status.toStdString();
+  EXPECT_EQ(save->toolTip(), status);
+
+  // A load that failed says that instead, not "read-only".
+  fake.Fail = true;
+  window.SetDevice(device, nullptr);
+  EXPECT_TRUE(window.findChild<QLabel *>(QStringLiteral("lblStatus"))->text().startsWith(
+      QStringLiteral("Не удалось загрузить параметры прибора")));
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
@@ -155,6 +157,18 @@ TEST(TreeViewHints, QuickSecondActivationIsNotAnimated) {
   hint.SetForegroundSource([] { return false; });
   hint.ActivateHintNow(QRect(100, 100, 200, 18));
   EXPECT_FALSE(hint.Showing());
+  // Nor over an open menu.
+  hint.SetForegroundSource([] { return true; });
+  QMenu menu;
+  menu.addAction(QStringLiteral("Поверка..."));
+  menu.popup(QPoint(120, 105));
+  QTRY_VERIFY(QApplication::activePopupWidget() == &menu);
+  hint.ActivateHintNow(QRect(100, 100, 200, 18));
+  EXPECT_FALSE(hint.Showing());
+  menu.close();
+  hint.ActivateHintNow(QRect(100, 100, 200, 18));
+  EXPECT_TRUE(hint.Showing());
+  hint.Hide();
   QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
 }
 
@@ -238,6 +252,15 @@ TEST(TreeView, TreeOverTheDemoServer) {
   EXPECT_EQ(hint->Terminal(), target);
   QTRY_VERIFY_WITH_TIMEOUT(hint->Showing(), 4000);
   EXPECT_EQ(LabelText(*hint, "lblCaption").right(serial.size() + 1), QStringLiteral("№") + serial);
+  // The row's right-click menu opens where the hint stands: the hint goes
+  // (the event alone: the node's menu and its selection are not this step's).
+  const Qt::ContextMenuPolicy policy = tree->contextMenuPolicy();
+  tree->setContextMenuPolicy(Qt::NoContextMenu);
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, rowPos, tree->viewport()->mapToGlobal(rowPos));
+  QApplication::sendEvent(tree->viewport(), &menuEvent);
+  tree->setContextMenuPolicy(policy);
+  EXPECT_FALSE(hint->Showing());
+  EXPECT_FALSE(hint->isVisible());
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(tree->viewport(), &leave);
   EXPECT_FALSE(hint->Showing());

@@ -183,6 +183,45 @@ TEST(DriverSession, ServerFaultsTurnIntoTheClientErrors) {
   }
 }
 
+// A refusal is logged with the refused command and the server's reason; a
+// refusal without one (or with something that is no text) says so.
+TEST(DriverSession, ARefusalIsLoggedWithTheCommandAndItsReason) {
+  const QString prefix = QStringLiteral("Ошибка отправки — сервер не принял данные: TDevice.SendCommand, ");
+  {
+    TDemoServer server({"--terminals", "5", "--refuse", "1001"});
+    ASSERT_TRUE(server.Ok()) << server.Error().toStdString();
+    TSession s(server.Address());
+    ASSERT_TRUE(s.Connect());
+    TVersionInfo info;
+    EXPECT_FALSE(s.driver.GetVersion(&info));
+    EXPECT_EQ(s.driver.LastError(), QStringLiteral("Сервер не принял данные"));
+    EXPECT_TRUE(s.Log().contains(prefix + QStringLiteral("команда 1001: fault switch --refuse;")))
+        << s.Log().toStdString();
+  }
+  struct TCase {
+    const char *name;
+    std::function<void(TAnswer &)> body;
+    QString logged;
+  } cases[] = {
+      {"nothing", [](TAnswer &) {}, QStringLiteral("команда 1001: сервер не сообщил причину;")},
+      {"a text", [](TAnswer &b) { b.Text(QStringLiteral("версия недоступна")); },
+       QStringLiteral("команда 1001: версия недоступна;")},
+      {"no text", [](TAnswer &b) { b.Integer(1 << 30); }, QStringLiteral("команда 1001: сервер не сообщил причину;")},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    TFramedServer peer;
+    TSession s(peer.Address());
+    std::vector<TServerStep> script = LoginSteps();
+    script.push_back({TServerStep::Answer, AnswerFrame(cmdVersion, c.body, scRefused)});
+    peer.Script(script);
+    ASSERT_TRUE(s.Connect());
+    TVersionInfo info;
+    EXPECT_FALSE(s.driver.GetVersion(&info));
+    EXPECT_TRUE(s.Log().contains(prefix + c.logged)) << s.Log().toStdString();
+  }
+}
+
 TEST(DriverSession, PromosRingDownloadAndSafeNames) {
   TFramedServer peer;
   TSession s(peer.Address());

@@ -68,9 +68,10 @@ TEST(TreeHints, TerminalContent) {
   EXPECT_EQ(c.Address.Value, QStringLiteral("г. Уфа, ул. Ленина, 5"));
   EXPECT_EQ(c.DevicesCount.Value, QStringLiteral("3"));
   EXPECT_EQ(c.DevicesLines, 3);
+  // A meter without a status text gets no empty "Статус:".
   EXPECT_EQ(c.DevicesList, QStringLiteral(" • Меркурий, №20, сет. №1, Статус: Норма\r\n"
-                                          " • Меркурий, №3, сет. №1, Статус: \r\n"
-                                          " • ТЭМ-104, №318, сет. №1, Статус: \r\n"));
+                                          " • Меркурий, №3, сет. №1\r\n"
+                                          " • ТЭМ-104, №318, сет. №1\r\n"));
 
   // Offline, with an error, never heard of, unknown signal, no meters, no address, Wi-Fi.
   TTerminal &w = *net.T4;
