@@ -15,10 +15,10 @@ QString NoAddressLabel(const TTerminal &terminal);
 bool IsTerminalOffline(const TTerminal &terminal, double now);
 
 // The moment the link ages are measured from. The answers carry no clock of
-// the server, but a terminal on line reports every few minutes, so the
-// freshest last contact among the terminals on line (by the server's list,
-// then by the last judgement) is the server's time within minutes. When the
-// workstation's clock differs from it by more than an hour, the clock is
-// off and that time is taken, so a wrong clock does not turn every terminal
-// off (or on) line. With no terminal on line the clock stands.
+// the server, but terminals on line report every few minutes, so the
+// freshest last contact is the server's time within minutes. When the
+// workstation's clock differs from it by more than an hour while some
+// terminal is on line (by the server's list, then by the last judgement),
+// the clock is off and that time is taken, so a wrong clock does not turn
+// every terminal off (or on) line. With no terminal on line the clock stands.
 double LinkNow(const TTerminals &terminals, double localNow);

@@ -292,10 +292,15 @@ bool IsTerminalOffline(const TTerminal &terminal, double now) {
 
 double LinkNow(const TTerminals &terminals, double localNow) {
   double freshest = 0;
-  for (const TTerminal &t : terminals)
-    if (t.Status && t.Ping.DateTime != 0 && std::isfinite(t.Ping.DateTime))
-      freshest = std::max(freshest, t.Ping.DateTime);
-  if (freshest == 0)
+  bool onLine = false;
+  for (const TTerminal &t : terminals) {
+    if (t.Ping.DateTime == 0 || !std::isfinite(t.Ping.DateTime))
+      continue;
+    freshest = std::max(freshest, t.Ping.DateTime);
+    onLine = onLine || t.Status;
+  }
+  // Every terminal silent for hours by the server's own word: the clock may well be right.
+  if (!onLine)
     return localNow;
   const qint64 skew = DaysToSeconds(localNow) - DaysToSeconds(freshest);
   return std::llabs(skew) > kLinkSecondsPerHour ? freshest : localNow;

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
@@ -122,6 +123,9 @@ TEST(EventsWindow, CaptionsFitAndEveryObjectIsNamed) {
     net.T2->Address = nullptr;      // silent, its meters' verification passed
     net.T1->_Object.Name.clear();   // a house without a name, its meter abnormal
   });
+  // A narrow window grows to show every column of the open event.
+  t.window->resize(420, 400);
+  QApplication::processEvents();
   QHeaderView *header = t.tree->header();
   const QFontMetrics metrics(header->font());
   const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
@@ -139,6 +143,7 @@ TEST(EventsWindow, CaptionsFitAndEveryObjectIsNamed) {
       EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << caption.toStdString();
       EXPECT_GE(header->sectionSize(c), metrics.horizontalAdvance(caption) + 2 * margin) << caption.toStdString();
     }
+    EXPECT_EQ(t.tree->horizontalScrollBar()->maximum(), 0) << "every column in sight";
     QTreeWidgetItem *node = t.Node(group);
     for (int i = 0; i < node->childCount(); ++i)
       for (int c = 0; c < TUIfrmMessages::kColumns - 1; ++c) { // the provider column may be empty

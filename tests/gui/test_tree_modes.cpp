@@ -10,6 +10,7 @@
 #include "ui/TreeView.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -57,6 +58,16 @@ struct TTreeWindow {
     }
   }
 };
+
+// Types text as a keyboard does, letters of any alphabet included.
+void Type(QWidget *widget, const QString &text) {
+  for (const QChar ch : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(widget, &release);
+  }
+}
 
 } // namespace
 
@@ -110,10 +121,13 @@ TEST(TreeModes, TerminalsWithoutAnAddressAreNamedAndGroupedInEveryMode) {
 TEST(TreeModes, TypeAheadOpensTheTreeToACollapsedNode) {
   TTreeWindow w;
   ASSERT_TRUE(w.Load(tsfServiceProviders)) << w.presenter.LastError().toStdString();
-  // A serial that starts no other serial, so exactly one terminal fits.
+  // A terminal with meters whose serial starts no other serial, so exactly
+  // one terminal fits.
   const TTerminals &terminals = *w.presenter.Terminals();
   QString serial;
   for (int i = terminals.Count() / 2; i < terminals.Count() && serial.isEmpty(); ++i) {
+    if (terminals.Items(i)->DevicesCount() == 0)
+      continue;
     const QString candidate = QString::number(terminals.Items(i)->Serial);
     bool unique = true;
     for (const TTerminal &t : terminals)
@@ -126,7 +140,7 @@ TEST(TreeModes, TypeAheadOpensTheTreeToACollapsedNode) {
     ASSERT_FALSE(w.tree->isExpanded(w.Model()->index(r, 0))); // providers collapsed
 
   w.tree->setFocus();
-  QTest::keyClicks(w.tree, serial);
+  Type(w.tree, serial);
   const QModelIndex current = w.tree->currentIndex();
   ASSERT_TRUE(current.isValid());
   const TTerminal *found = w.Data(current).Terminal();
@@ -135,17 +149,16 @@ TEST(TreeModes, TypeAheadOpensTheTreeToACollapsedNode) {
   EXPECT_TRUE(w.tree->isExpanded(current.parent()));
   EXPECT_TRUE(w.tree->selectionModel()->isSelected(current));
 
-  // After a pause a new word starts; the words of a name work as well, and
-  // '+' still opens the current node.
+  // '+' still opens the current node; after a pause a new word starts, and
+  // the words of a name work as well.
+  QTest::qWait(QApplication::keyboardInputInterval() + 100);
+  EXPECT_FALSE(w.tree->isExpanded(current));
+  QTest::keyClick(w.tree, Qt::Key_Plus);
+  EXPECT_EQ(w.tree->currentIndex(), current);
+  EXPECT_TRUE(w.tree->isExpanded(current));
   QTest::qWait(QApplication::keyboardInputInterval() + 100);
   const QString name = found->AddressToStr().left(4);
-  QTest::keyClicks(w.tree, name);
+  Type(w.tree, name);
   ASSERT_TRUE(w.tree->currentIndex().isValid());
   EXPECT_TRUE(w.tree->currentIndex().data().toString().startsWith(name, Qt::CaseInsensitive));
-  QTest::qWait(QApplication::keyboardInputInterval() + 100);
-  const QModelIndex before = w.tree->currentIndex();
-  QTest::keyClick(w.tree, Qt::Key_Plus);
-  EXPECT_EQ(w.tree->currentIndex(), before);
-  if (w.Model()->rowCount(before) > 0)
-    EXPECT_TRUE(w.tree->isExpanded(before));
 }

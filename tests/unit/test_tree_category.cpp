@@ -279,7 +279,7 @@ TEST_F(TreeCategory, NegatedSearchHidesMatchesAndEmptyAncestors) {
   EXPECT_FALSE(shown.join(QString()).contains(QStringLiteral("ТЭМ-104")));
   // The kindergarten had only that meter: it goes; the terminal without meters stays.
   EXPECT_FALSE(shown.join(QString()).contains(QStringLiteral("Детский сад")));
-  EXPECT_TRUE(shown.contains(QStringLiteral("   | 1400")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("  Жилой дом №12/3, ТСД №1400 (адрес не указан) | 1400")));
   EXPECT_TRUE(shown.contains(QStringLiteral("    Электросчетчик Меркурий [№3, 1]")));
 }
 

@@ -194,7 +194,8 @@ TEST_F(TreePresenter, NewModeAfterAFailedLoadShowsTheLastLists) {
   dir->failAt = 0;
   presenter.SelectCategory(tsfDefault);
   EXPECT_FALSE(presenter.LoadvstList(&tree));
-  EXPECT_EQ(ShownTree(Category()), (QStringList{QStringLiteral("г. Уфа |  | 2"), QStringLiteral("пос. Чишмы |  | 1")}));
+  EXPECT_EQ(ShownTree(Category()), (QStringList{QStringLiteral("г. Уфа |  | 3"), QStringLiteral("пос. Чишмы |  | 1"),
+                                                QStringLiteral("Адрес не указан |  | 1")}));
 }
 
 TEST_F(TreePresenter, PingsRefreshTheLinkState) {

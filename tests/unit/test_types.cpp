@@ -338,26 +338,29 @@ TEST(Terminal, OfflineAfterTwoWholeHoursByTheServersTime) {
     EXPECT_EQ(IsTerminalOffline(t, now), c.offline) << c.what;
   }
 
-  // The freshest contact of a terminal on line stands for the server's time
-  // when the clock is off by more than an hour; otherwise the clock stands.
+  // The freshest contact stands for the server's time when the clock is off
+  // by more than an hour and some terminal is on line; otherwise the clock
+  // stands. A second terminal, on line or not, was heard 10 hours earlier.
   struct {
     const char *what;
-    double freshest; // relative to now
-    bool online;     // that terminal is on line
-    double expected; // relative to now
+    double freshest;           // relative to now
+    bool freshOnLine, oldOnLine;
+    double expected;           // relative to now
   } const clocks[] = {
-      {"clock right", -5 * second, true, 0},
-      {"clock 59 min ahead", -59 * 60 * second, true, 0},
-      {"clock 3 h ahead", -3 * hour, true, -3 * hour},
-      {"clock 5 h behind", 5 * hour, true, 5 * hour},
-      {"only terminals off line", -3 * hour, false, 0},
+      {"clock right", -5 * second, true, true, 0},
+      {"clock 59 min ahead", -59 * 60 * second, true, true, 0},
+      {"clock 3 h ahead", -3 * hour, true, true, -3 * hour},
+      {"clock 3 h ahead, the fresher one late on the list", -3 * hour, false, true, -3 * hour},
+      {"clock 5 h behind", 5 * hour, true, true, 5 * hour},
+      {"every terminal off line", -3 * hour, false, false, 0},
+      {"one off line heard now, the one on line silent", -5 * second, false, true, 0},
   };
   for (const auto &c : clocks) {
     TTerminals list;
     TTerminal fresh, old, silent;
-    fresh.Status = c.online;
+    fresh.Status = c.freshOnLine;
     fresh.Ping.DateTime = now + c.freshest;
-    old.Status = c.online;
+    old.Status = c.oldOnLine;
     old.Ping.DateTime = now + c.freshest - 10 * hour;
     silent.Status = true; // never heard of: no time to go by
     list.Add(&old);
