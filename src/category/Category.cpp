@@ -7,7 +7,9 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 const QString kPlaceholder = QStringLiteral("Поиск");
@@ -404,6 +406,41 @@ void TCategory::RevealAndSelect(TNodeId node) {
   }
   if (FVirtualStringTree)
     FVirtualStringTree->SelectNode(node);
+}
+
+TNodeId TCategory::FindByTextStart(const QString &prefix, TNodeId from, bool includeFrom) const {
+  if (prefix.isEmpty())
+    return kNoNode;
+  // The nodes a search could show, in the order of the tree.
+  std::vector<TNodeId> order;
+  order.reserve(size_t(FStore.Size()));
+  const auto walk = [&](TNodeId parent, auto &&self) -> void {
+    for (TNodeId child : FStore.Children(parent)) {
+      const TTreeNode &n = FStore.Node(child);
+      if (!n.Visible || n.Filtered)
+        continue;
+      order.push_back(child);
+      self(child, self);
+    }
+  };
+  walk(kRootNode, walk);
+  if (order.empty())
+    return kNoNode;
+  size_t start = 0;
+  if (auto it = std::find(order.begin(), order.end(), from); it != order.end())
+    start = size_t(it - order.begin()) + (includeFrom ? 0 : 1);
+  const auto matches = [&](TNodeId node) {
+    for (int column : {0, 1})
+      if (vstListGetText(node, column).startsWith(prefix, Qt::CaseInsensitive))
+        return true;
+    return false;
+  };
+  for (size_t i = 0; i < order.size(); ++i) {
+    const TNodeId node = order[(start + i) % order.size()];
+    if (matches(node))
+      return node;
+  }
+  return kNoNode;
 }
 
 // ---- sorting and columns ----

@@ -313,6 +313,11 @@ public:
   void CheckAll(bool checked);
   // Shows the node (and its ancestors, expanded), selects and focuses it.
   void RevealAndSelect(TNodeId node);
+  // Type-ahead: the next node in tree order, expanded or not, whose first or
+  // second cell starts with `prefix` (case ignored), searching from `from`
+  // (itself included when `includeFrom`) round to it; nodes hidden by the
+  // search or the filter are skipped. kNoNode when none.
+  TNodeId FindByTextStart(const QString &prefix, TNodeId from, bool includeFrom) const;
 
   // Sorts the whole tree by the sort column and direction (when needed).
   void SortTree(bool force = false);

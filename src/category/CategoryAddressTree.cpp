@@ -1,5 +1,7 @@
 #include "category/CategoryAddressTree.h"
 
+#include "core/TerminalState.h"
+
 #include <QHash>
 
 namespace {
@@ -12,40 +14,58 @@ TAddressTreeTerminalCategory::TAddressTreeTerminalCategory(QObject *formHandle) 
   FDefaultSortColumn = 0;
   SetActions({});
   FColumns.Assign(QStringList{QString(), QStringLiteral("№"), QStringLiteral("Всего")});
+  FNoAddress.Value = NoAddressCaption();
+  FNoAddress._Type = kStreetLevel;
+  FNoAddress.RID = -1; // no entry of the server's tree has it
 }
 
+QString TAddressTreeTerminalCategory::NoAddressCaption() { return QStringLiteral("Адрес не указан"); }
+
+int TAddressTreeTerminalCategory::TerminalsTotal(TNodeId node) const { return FTerminalsTotal.value(node, 0); }
+
 bool TAddressTreeTerminalCategory::FillvstList(ITreeView *tree) {
+  FTerminalsTotal.clear();
   if (!TARMClientCategory::FillvstList(tree))
     return false;
   if (!Address())
     return true;
-  // The terminals of each address leaf, in list order (one pass over the list).
+  // The terminals of each address leaf, in list order (one pass over the
+  // list); those without an address get a group of their own.
   QHash<const TAddress *, std::vector<std::pair<TTerminal *, qint64>>> byAddress;
   if (Terminals()) {
     qint64 index = 0;
     for (TTerminal &t : *Terminals()) {
       ++index;
-      if (t.Address && !t.Filtered())
-        byAddress[t.Address].push_back({&t, index});
+      if (!t.Filtered())
+        byAddress[t.Address ? t.Address : &FNoAddress].push_back({&t, index});
     }
   }
+  // "Всего" of an address counts the terminals below it, at every level.
+  const auto addTerminals = [&](TNodeId node, const TAddress *entry) {
+    auto it = byAddress.constFind(entry);
+    if (it == byAddress.constEnd())
+      return;
+    for (const auto &[terminal, terminalIndex] : it.value())
+      AddTerminal(node, terminal, terminalIndex);
+    const int n = static_cast<int>(it.value().size());
+    for (TNodeId p = node; p != kRootNode && p != kNoNode; p = FStore.Parent(p))
+      FTerminalsTotal[p] += n;
+  };
   const auto add = [&](TNodeId parent, TAddress *entry, auto &&self) -> void {
     qint64 index = 0;
     for (const auto &child : entry->FChilds) {
       ++index;
       const TNodeId node = FStore.Add(parent, TCategoryNodeData::Make(nkAddress, child.get(), index));
       self(node, child.get(), self);
-      if (child->_Type == kStreetLevel) {
-        auto it = byAddress.constFind(child.get());
-        if (it != byAddress.constEnd())
-          for (const auto &[terminal, terminalIndex] : it.value())
-            AddTerminal(node, terminal, terminalIndex);
-      }
+      if (child->_Type == kStreetLevel)
+        addTerminals(node, child.get());
     }
   };
   // Regions get no nodes: their entries go to the root.
   for (const auto &region : Address()->FChilds)
     add(kRootNode, region.get(), add);
+  if (byAddress.contains(&FNoAddress))
+    addTerminals(FStore.Add(kRootNode, TCategoryNodeData::Make(nkAddress, &FNoAddress, 0)), &FNoAddress);
   return true;
 }
 
@@ -53,22 +73,19 @@ QString TAddressTreeTerminalCategory::vstListGetText(TNodeId node, int column) c
   if (!FStore.Valid(node))
     return QString();
   const TCategoryNodeData &data = FStore.Data(node);
-  const auto count = [&] {
-    const int n = FStore.ChildCount(node);
-    return n > 0 ? QString::number(n) : QString();
-  };
   switch (data.Kind) {
-  case nkAddress:
+  case nkAddress: {
     if (column == 0)
       return data.Address()->Value;
-    return column == 2 ? count() : QString();
+    const int n = TerminalsTotal(node);
+    return column == 2 && n > 0 ? QString::number(n) : QString();
+  }
   case nkTerminal: {
+    // A terminal counts no terminals: its "Всего" stays empty.
     const TTerminal *t = data.Terminal();
     if (column == 0)
-      return t->Address ? t->_Object.ToStr() : QString();
-    if (column == 1)
-      return QString::number(t->Serial);
-    return column == 2 ? count() : QString();
+      return t->Address ? t->_Object.ToStr() : NoAddressLabel(*t);
+    return column == 1 ? QString::number(t->Serial) : QString();
   }
   case nkDevice: return column == 0 ? data.Device()->Caption() : QString();
   case nkPulseChannel: return column == 0 ? data.PulseChannel()->ToStr() : QString();
@@ -84,18 +101,22 @@ int TAddressTreeTerminalCategory::vstListCompareNodes(TNodeId a, TNodeId b, int 
   const TCategoryNodeKind kind = FStore.Kind(a);
   if (kind != FStore.Kind(b))
     return 0;
-  const auto children = [&] { return Sign(qint64(FStore.ChildCount(a)) - FStore.ChildCount(b)); };
   switch (kind) {
-  case nkAddress:
+  case nkAddress: {
+    // The group without an address stays after the addresses, either way round.
+    const bool noA = FStore.Data(a).Address() == &FNoAddress, noB = FStore.Data(b).Address() == &FNoAddress;
+    if (noA != noB && column == 0)
+      return (noA ? 1 : -1) * (SortDirection() == Qt::DescendingOrder ? -1 : 1);
     if (column == 0)
       return CompareStreetHomeNodes(a, b);
-    return column == 2 ? children() : 0;
+    return column == 2 ? Sign(qint64(TerminalsTotal(a)) - TerminalsTotal(b)) : 0;
+  }
   case nkTerminal:
     if (column == 0)
       return CompareTerminalNodes(a, b);
     if (column == 1)
       return CompareTerminals(FStore.Data(a).Terminal(), FStore.Data(b).Terminal());
-    return column == 2 ? children() : 0;
+    return 0;
   case nkDevice: return column == 0 ? CompareDeviceNodes(a, b) : 0;
   case nkPulseChannel: return column == 0 ? ComparePulseChannelNodes(a, b) : 0;
   default: return 0;

@@ -3,6 +3,7 @@
 #include "category/CategoryModel.h"
 #include "core/FormatSettings.h"
 #include "core/Guarded.h"
+#include "core/TerminalState.h"
 #include "driver/DriverClient.h"
 
 #include <QCoreApplication>
@@ -226,12 +227,10 @@ bool TUIARMfrmMain::UpdateTerminalsPing(ITreeView *tree) {
 }
 
 void TUIARMfrmMain::ApplyLinkAge() {
-  const qint64 now = DaysToSeconds(FClock());
-  for (TTerminal &t : FLists->Terminals) {
-    if (t.Ping.DateTime == 0)
-      continue; // never heard of: the state from the list stands
-    t.Status = now - DaysToSeconds(t.Ping.DateTime) <= kOfflineAfterSeconds;
-  }
+  // The rule and the moment of the events list, so both agree.
+  const double now = LinkNow(FLists->Terminals, FClock());
+  for (TTerminal &t : FLists->Terminals)
+    t.Status = !IsTerminalOffline(t, now);
 }
 
 QString TUIARMfrmMain::CountersText() const {

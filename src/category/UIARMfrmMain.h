@@ -65,8 +65,6 @@ public:
   using TUpdateCounters = std::function<void(const QString &counters)>;
   // The current date-time as a day count.
   using TClock = std::function<double()>;
-  // A terminal heard from longer ago than this is offline.
-  static constexpr qint64 kOfflineAfterSeconds = 3600;
 
   explicit TUIARMfrmMain(QObject *handle = nullptr);
   ~TUIARMfrmMain() override;
@@ -144,7 +142,7 @@ private:
   void UpdateCounters();
   void ForgetHints();
   void PointCategory();
-  // A terminal not heard from within the hour is offline.
+  // The link state by the last contacts (IsTerminalOffline at LinkNow).
   void ApplyLinkAge();
   bool SelectFirst(ITreeView *tree, TNodeId rootNode, const std::function<bool(const TCategoryNodeData &)> &match);
 

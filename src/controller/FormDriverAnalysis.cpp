@@ -66,11 +66,7 @@ QStringList TFormDriverAnalysis::SelectDevice(TDevice *device, const QString &pl
 QString TFormDriverAnalysis::Place(const TTerminal *terminal) {
   if (!terminal)
     return QString();
-  const QString withAddress = GetTerminalAddressSerialToStr(terminal);
-  if (!withAddress.isEmpty())
-    return withAddress;
-  return QStringList{terminal->_Object._Type, terminal->_Object.Name}.join(QLatin1Char(' ')).trimmed() +
-         QStringLiteral(" [№") + QString::number(terminal->Serial) + QLatin1Char(']');
+  return GetTerminalAddressSerialToStr(terminal);
 }
 
 double TFormDriverAnalysis::Moment(const QDate &date, const QTime &time) {

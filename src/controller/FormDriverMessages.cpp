@@ -5,12 +5,12 @@
 #include "controller/Labels.h"
 #include "core/FormatSettings.h"
 #include "core/Guarded.h"
+#include "core/TerminalState.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr qint64 kSecondsPerHour = 3600;
 constexpr qint64 kNearDays = 30;
 
 // Ends a list update on every path.
@@ -55,13 +55,12 @@ bool TFormDriverClient::UpdateMessages(INewsList *listView, const TTerminals *te
     FPulseDevicesVerificationExperied.clear();
     FPulseDevicesVerificationFailed.clear();
 
-    const double now = EventsNow();
-    const qint64 nowSeconds = DaysToSeconds(now);
+    // The tree's rule at the tree's moment (IsTerminalOffline at LinkNow).
+    const double now = terminals ? LinkNow(*terminals, EventsNow()) : EventsNow();
     const double today = DateOf(now);
     if (terminals) {
       for (const TTerminal &terminal : *terminals) {
-        // Whole hours since the last ping above 1: silent for two hours or more.
-        if ((nowSeconds - DaysToSeconds(terminal.Ping.DateTime)) / kSecondsPerHour > 1)
+        if (IsTerminalOffline(terminal, now))
           FTerminalsDisabled.Add(&terminal);
         for (const TDevice &device : terminal.Devices) {
           // The copies keep pointing at the terminal in the tree's list.

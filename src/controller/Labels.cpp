@@ -1,6 +1,7 @@
 #include "controller/Labels.h"
 
 #include "core/FormatSettings.h"
+#include "core/TerminalState.h"
 #include "core/Guarded.h"
 
 #include <algorithm>
@@ -23,22 +24,26 @@ double Bounded(double days) {
 
 QString GetTerminalToStr(const TTerminal *terminal) {
   return Neutral(QString(), [&] {
-    if (!terminal || !terminal->Address)
+    if (!terminal)
       return QString();
-    return terminal->_Object._Type + QLatin1Char(' ') + terminal->_Object.Name + QStringLiteral(" [№") +
-           QString::number(terminal->Serial) + QLatin1Char(']');
+    if (!terminal->Address)
+      return NoAddressLabel(*terminal);
+    // An object without a name leaves no double blank behind.
+    return terminal->_Object.ToStr() + QStringLiteral(" [№") + QString::number(terminal->Serial) + QLatin1Char(']');
   });
 }
 
 QString GetTerminalAddressSerialToStr(const TTerminal *terminal) {
   return Neutral(QString(), [&] {
-    if (!terminal || !terminal->Address)
+    if (!terminal)
       return QString();
+    if (!terminal->Address)
+      return NoAddressLabel(*terminal);
     // The place: two levels above the street-and-house entry, or one when
     // the tree has no second level there.
     const TAddress *up = terminal->Address->FParent;
     const TAddress *place = up && up->FParent ? up->FParent : up;
-    return terminal->_Object._Type + QLatin1Char(' ') + terminal->_Object.Name + QStringLiteral(" (") +
+    return terminal->_Object.ToStr() + QStringLiteral(" (") +
            (place ? place->Value : QString()) + QStringLiteral(", ") + terminal->Address->Value +
            QStringLiteral(") [№") + QString::number(terminal->Serial) + QLatin1Char(']');
   });

@@ -8,10 +8,10 @@
 
 #include <QString>
 
-// "<object type> <object name> [№<serial>]"; empty without an address.
+// "<object type> <object name> [№<serial>]"; a terminal without an address
+// has its NoAddressLabel here and in the full label.
 QString GetTerminalToStr(const TTerminal *terminal);
-// "<object type> <object name> (<place>, <street, house>) [№<serial>]";
-// empty without an address.
+// "<object type> <object name> (<place>, <street, house>) [№<serial>]".
 QString GetTerminalAddressSerialToStr(const TTerminal *terminal);
 // "<group> <model> [№<serial>, <network number>]".
 QString GetDeviceName(const TDevice *device);

@@ -3,6 +3,7 @@
 #include "controller/FormDriver.h"
 #include "core/FormatSettings.h"
 #include "core/Guarded.h"
+#include "core/TerminalState.h"
 #include "core/Types.h"
 #include "driver/DriverClient.h"
 
@@ -20,8 +21,11 @@ QString FlatText(QString text) {
   return text.trimmed();
 }
 
-// The address from the top of the tree down to the terminal's leaf.
+// The address from the top of the tree down to the terminal's leaf; a
+// terminal without an address goes by its label.
 QString FullAddress(const TTerminal *terminal) {
+  if (terminal && !terminal->Address)
+    return NoAddressLabel(*terminal);
   QStringList parts;
   for (const TAddress *a = terminal ? terminal->Address : nullptr; a; a = a->Parent())
     if (!a->Value.trimmed().isEmpty())

@@ -2,11 +2,15 @@
 
 #include "core/AddressTreeBuilder.h"
 
+#include "core/FormatSettings.h"
 #include "core/Models.h"
+#include "core/TerminalState.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 
 // ---- device type codes and groups ----
@@ -186,9 +190,15 @@ void TTerminal::Repoint(const TTerminal &from) {
 
 void TTerminal::SetDevicesCount(int count) { Devices.resize(std::max(count, 0)); }
 
+QString NoAddressLabel(const TTerminal &terminal) {
+  const QString object = terminal._Object.ToStr().trimmed();
+  return (object.isEmpty() ? QString() : object + QStringLiteral(", ")) + QStringLiteral("ТСД №") +
+         QString::number(terminal.Serial) + QStringLiteral(" (адрес не указан)");
+}
+
 QString TTerminal::AddressToStr() const {
   if (!Address)
-    return QString();
+    return NoAddressLabel(*this); // no row or header goes blank
   // The settlement is two levels above the street-and-house leaf.
   const TAddress *parent = Address->FParent;
   const TAddress *settlement = parent ? parent->FParent : nullptr;
@@ -197,6 +207,8 @@ QString TTerminal::AddressToStr() const {
 }
 
 QString TTerminal::AddressAndSerialToStr() const {
+  if (!Address)
+    return NoAddressLabel(*this);
   return AddressToStr() + QStringLiteral(" [№") + QString::number(Serial) + QLatin1Char(']');
 }
 
@@ -264,6 +276,34 @@ int OnlineTerminalsCount(const TTerminalLinks &terminals) {
   return static_cast<int>(std::count_if(terminals.begin(), terminals.end(), [](const TTerminalLink &link) {
     return link.Terminal && link.Terminal->Status;
   }));
+}
+
+namespace {
+constexpr qint64 kLinkSecondsPerHour = 3600;
+} // namespace
+
+bool IsTerminalOffline(const TTerminal &terminal, double now) {
+  if (terminal.Ping.DateTime == 0)
+    return !terminal.Status;
+  // A contact stamped ahead of `now` is recent: age 0.
+  const qint64 age = DaysToSeconds(now) - DaysToSeconds(terminal.Ping.DateTime);
+  return age / kLinkSecondsPerHour > 1;
+}
+
+double LinkNow(const TTerminals &terminals, double localNow) {
+  double freshest = 0;
+  bool onLine = false;
+  for (const TTerminal &t : terminals) {
+    if (t.Ping.DateTime == 0 || !std::isfinite(t.Ping.DateTime))
+      continue;
+    freshest = std::max(freshest, t.Ping.DateTime);
+    onLine = onLine || t.Status;
+  }
+  // Every terminal silent for hours by the server's own word: the clock may well be right.
+  if (!onLine)
+    return localNow;
+  const qint64 skew = DaysToSeconds(localNow) - DaysToSeconds(freshest);
+  return std::llabs(skew) > kLinkSecondsPerHour ? freshest : localNow;
 }
 
 // ---- address tree ----

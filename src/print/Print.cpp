@@ -4,6 +4,7 @@
 
 #include "core/FormatSettings.h"
 #include "core/Logs.h"
+#include "core/TerminalState.h"
 #include "print/Printers.h"
 
 #include <QCoreApplication>
@@ -178,10 +179,11 @@ ISpreadsheetEngine *TPrint::Excel() {
 }
 
 QString TPrint::GetTerminalAddress(const TTerminal *terminal) {
-  if (!terminal || !terminal->Address)
+  if (!terminal)
     return {};
-  return terminal->_Object._Type + QLatin1Char(' ') + terminal->_Object.Name + QStringLiteral(" (") +
-         terminal->Address->Value + QLatin1Char(')');
+  if (!terminal->Address)
+    return NoAddressLabel(*terminal);
+  return terminal->_Object.ToStr() + QStringLiteral(" (") + terminal->Address->Value + QLatin1Char(')');
 }
 
 QString TPrint::DefaultFileName(const TReport &report) {

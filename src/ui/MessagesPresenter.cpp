@@ -9,7 +9,11 @@
 
 #include <QHeaderView>
 #include <QIcon>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +40,34 @@ QTreeWidgetItem *NewNode(const TMessageNodeData &d) {
 }
 
 QString ProviderName(const TTerminal *t) { return t && t->Provider ? t->Provider->Name : QString(); }
+
+// The columns of an open event are never shortened, so the window grows
+// (as far as its screen allows) until they all show without scrolling:
+// a caption half behind the edge reads as cut.
+void FitWindowToColumns(QTreeWidget *tree) {
+  QWidget *window = tree->window();
+  if (!window || window == tree || !window->isVisible())
+    return;
+  int needed = 0;
+  for (int c = 0; c < tree->columnCount(); ++c)
+    if (!tree->isColumnHidden(c))
+      needed += tree->header()->sectionSize(c);
+  const int scrollBar = tree->verticalScrollBar()->isVisible() ? tree->verticalScrollBar()->width() : 0;
+  const int extra = needed + scrollBar - tree->viewport()->width();
+  if (extra <= 0)
+    return;
+  QRect frame = window->geometry();
+  int width = frame.width() + extra;
+  if (const QScreen *screen = window->screen()) {
+    const QRect free = screen->availableGeometry();
+    const int border = window->frameGeometry().width() - frame.width();
+    width = std::min(width, free.width() - border);
+    if (frame.left() + width > free.right())
+      frame.moveLeft(std::max(free.left() + border / 2, free.right() - width - border / 2));
+  }
+  frame.setWidth(width);
+  window->setGeometry(frame);
+}
 
 } // namespace
 
@@ -267,6 +299,9 @@ void TUIfrmMessages::Expanded(QTreeWidgetItem *node) {
     FExpandedMessageID = d.ID;
     const TMessageCaptions c = MessageCaptions(d.Group, IsAdmin());
     QHeaderView *header = tree->header();
+    // Widths from the content alone: a stretched last column would count
+    // the room it was given, or be squeezed when there is none.
+    header->setStretchLastSection(false);
     int last = -1;
     for (int col = 0; col < kColumns; ++col) {
       const QString caption = col < c.Captions.size() ? c.Captions[col] : QString();
@@ -280,6 +315,7 @@ void TUIfrmMessages::Expanded(QTreeWidgetItem *node) {
       tree->resizeColumnToContents(col);
       header->resizeSection(col, std::max(header->sectionSize(col), header->defaultSectionSize()));
     }
+    FitWindowToColumns(tree);
     header->setStretchLastSection(last >= 0);
     tree->setUpdatesEnabled(true);
     FArranging = false;

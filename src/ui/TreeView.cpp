@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -37,6 +38,8 @@ TTreeView::TTreeView(QTreeView *view) : QObject(view), FView(view), FViewport(vi
   view->header()->setSectionsMovable(false);
   view->header()->setStretchLastSection(true);
   view->header()->setMinimumSectionSize(TCategory::kMinColumnWidth);
+  // The view's own keyboard search sees only expanded rows.
+  view->installEventFilter(this);
 }
 
 TTreeView::~TTreeView() {
@@ -268,7 +271,36 @@ void TTreeView::AttachHints(TUIARMfrmMain *presenter) {
   qApp->installEventFilter(this);
 }
 
+bool TTreeView::TypeAhead(const QKeyEvent *event) {
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+    return false;
+  const QString text = event->text();
+  if (text.isEmpty() || !text.at(0).isPrint())
+    return false;
+  TCategory *category = Category();
+  if (!category || !FModel)
+    return false;
+  const bool fresh = FTypeAhead.isEmpty() || !FTypeAheadAt.isValid() ||
+                     FTypeAheadAt.elapsed() > QApplication::keyboardInputInterval();
+  // '+', '-', '*' and the space bar keep their meaning (expand, collapse,
+  // check) unless they continue a word.
+  if (fresh && (text == QLatin1String("+") || text == QLatin1String("-") || text == QLatin1String("*") ||
+                text == QLatin1String(" ")))
+    return false;
+  if (fresh)
+    FTypeAhead.clear();
+  FTypeAhead += text;
+  FTypeAheadAt.start();
+  // A new word starts below the current node; a longer one may stay on it.
+  const TNodeId node = category->FindByTextStart(FTypeAhead, FocusedNode(), !fresh);
+  if (node != kNoNode)
+    category->RevealAndSelect(node);
+  return true;
+}
+
 bool TTreeView::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::KeyPress && watched == FView && TypeAhead(static_cast<QKeyEvent *>(event)))
+    return true;
   // The filter sees every event of the program, also while the view is
   // being taken down: only remembered pointers are compared.
   if (!FHintPresenter || !FViewport)

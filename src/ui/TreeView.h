@@ -6,6 +6,7 @@
 #include "category/Category.h"
 #include "category/CategoryModel.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -14,6 +15,7 @@
 
 #include <vector>
 
+class QKeyEvent;
 class QLineEdit;
 class QTreeView;
 
@@ -69,6 +71,9 @@ protected:
 private:
   TCategory *Category() const;
   void ApplyStoreExpansion();
+  // Keyboard search over every node, collapsed ones too; true when the key
+  // was taken.
+  bool TypeAhead(const QKeyEvent *event);
 
   QTreeView *FView;
   QPointer<TCategoryModel> FModel;
@@ -76,6 +81,8 @@ private:
   QObject *FPopupMenu = nullptr;
   QPointer<TUIARMfrmMain> FHintPresenter;
   QPointer<QWidget> FViewport;
+  QString FTypeAhead;         // the letters typed so far
+  QElapsedTimer FTypeAheadAt; // since the last of them
   bool FSyncing = false; // expansion set by the adapter itself
   bool FFitting = false; // column widths set by the adapter itself
   // Selection kept across a model reset.

@@ -10,9 +10,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 ORVENT_TEST_APPLICATION(QApplication)
 
@@ -33,7 +37,9 @@ struct TWindow {
   TfrmMessages *window;
   QTreeWidget *tree;
 
-  explicit TWindow(TLoginType type = ltUser) : login(type) {
+  explicit TWindow(TLoginType type = ltUser, const std::function<void(TNetwork &)> &change = {}) : login(type) {
+    if (change)
+      change(net);
     driver.SetDriver(&login);
     driver.SetEventsClock([] { return kNow; });
     TORVENTMessage news;
@@ -108,6 +114,49 @@ TEST(EventsWindow, ShowsEveryMessageAsANodeWithItsRecordsBelow) {
   EXPECT_EQ(silent->child(0)->text(2), QStringLiteral("15.12.2026 10:00:00"));
   EXPECT_EQ(silent->child(0)->text(3), QString()) << "provider only for an administrator";
   EXPECT_EQ(t.Node(mgDevicesVerificationExperied)->childCount(), 2) << "a meter and a pulse device";
+}
+
+// Whatever event is open, every caption fits its column, and every object
+// has a label without doubled blanks, also a terminal without an address.
+TEST(EventsWindow, CaptionsFitAndEveryObjectIsNamed) {
+  TWindow t(ltAdmin, [](TNetwork &net) {
+    net.T2->Address = nullptr;      // silent, its meters' verification passed
+    net.T1->_Object.Name.clear();   // a house without a name, its meter abnormal
+  });
+  // A narrow window grows to show every column of the open event.
+  t.window->resize(420, 400);
+  QApplication::processEvents();
+  QHeaderView *header = t.tree->header();
+  const QFontMetrics metrics(header->font());
+  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  for (TMessageGroup group : {mgTerminalsDisabled, mgTerminalsHasDisabledDevices, mgDevicesVerificationFailed,
+                              mgDevicesVerificationExperied, mgDevicesHasHC}) {
+    SCOPED_TRACE(int(group));
+    const TORVENTMessage *event = t.Event(group);
+    ASSERT_NE(event, nullptr);
+    ASSERT_TRUE(t.window->ShowMessage(event));
+    QApplication::processEvents();
+    for (int c = 0; c < TUIfrmMessages::kColumns; ++c) {
+      if (t.tree->isColumnHidden(c))
+        continue;
+      const QString caption = t.tree->headerItem()->text(c);
+      EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << caption.toStdString();
+      EXPECT_GE(header->sectionSize(c), metrics.horizontalAdvance(caption) + 2 * margin) << caption.toStdString();
+    }
+    EXPECT_EQ(t.tree->horizontalScrollBar()->maximum(), 0) << "every column in sight";
+    QTreeWidgetItem *node = t.Node(group);
+    for (int i = 0; i < node->childCount(); ++i)
+      for (int c = 0; c < TUIfrmMessages::kColumns - 1; ++c) { // the provider column may be empty
+        const QString text = node->child(i)->text(c);
+        EXPECT_FALSE(text.trimmed().isEmpty() && !t.tree->isColumnHidden(c)) << "row " << i << " column " << c;
+        EXPECT_FALSE(text.contains(QStringLiteral("  "))) << text.toStdString();
+        EXPECT_FALSE(text.startsWith(QStringLiteral(". ")) || text.startsWith(QStringLiteral(", ")));
+      }
+  }
+  QTreeWidgetItem *silent = t.Node(mgTerminalsDisabled);
+  ASSERT_EQ(silent->childCount(), 1);
+  EXPECT_EQ(silent->child(0)->text(0), QStringLiteral("Школа №12, ТСД №1100 (адрес не указан)"));
+  EXPECT_EQ(t.Column(t.Node(mgDevicesHasHC), 1), QStringList{QStringLiteral("Жилой дом (Уфа, Ленина, 5) [№1204]")});
 }
 
 TEST(EventsWindow, PassedEventOpensWithItsCaptionsInDateOrderAndSortsByHeader) {

@@ -92,6 +92,6 @@ TEST(AnalysisForm, MomentKeepsTheMinuteAndPlaceFallsBackWithoutAnAddress) {
   t._Object._Type = QStringLiteral("Школа");
   t._Object.Name = QStringLiteral("№ 43");
   t.Serial = 200175;
-  EXPECT_EQ(TFormDriverAnalysis::Place(&t), QStringLiteral("Школа № 43 [№200175]"));
+  EXPECT_EQ(TFormDriverAnalysis::Place(&t), QStringLiteral("Школа № 43, ТСД №200175 (адрес не указан)"));
   EXPECT_EQ(TFormDriverAnalysis::Place(nullptr), QString());
 }

@@ -21,14 +21,42 @@ TEST(Labels, TerminalsMetersAndChannels) {
   EXPECT_EQ(GetPulseChannelName(&named), QStringLiteral("Подъезд 1, Счетчик ХВС ВСХ-15 [№501]"));
   EXPECT_EQ(GetPulseChannelName(&unnamed), QStringLiteral("Счетчик газа ВК-G4 [№502]"));
 
-  // Without an address, or without a record, the labels are empty.
-  TTerminal bare = *n.T1;
-  bare.Address = nullptr;
-  EXPECT_EQ(GetTerminalAddressSerialToStr(&bare), QString());
-  EXPECT_EQ(GetTerminalToStr(&bare), QString());
+  // Without a record the labels are empty.
   EXPECT_EQ(GetTerminalAddressSerialToStr(nullptr), QString());
   EXPECT_EQ(GetDeviceName(nullptr), QString());
   EXPECT_EQ(GetPulseChannelName(nullptr), QString());
+}
+
+// A terminal without an address, or an object without a name, is named
+// without blanks or separators left dangling, the same way everywhere.
+TEST(Labels, TerminalsWithoutAnAddressOrObjectName) {
+  TNetwork n;
+  TTerminal bare = *n.T1;
+  bare.Address = nullptr;
+  TTerminal noObject = bare;
+  noObject._Object = TTerminalObject();
+  noObject.Serial = 200175;
+  TTerminal unnamed = *n.T1;
+  unnamed._Object.Name.clear();
+  struct {
+    const TTerminal *terminal;
+    QString full, shortLabel, address;
+  } const cases[] = {
+      {&bare, QStringLiteral("Жилой дом №5, ТСД №1204 (адрес не указан)"),
+       QStringLiteral("Жилой дом №5, ТСД №1204 (адрес не указан)"),
+       QStringLiteral("Жилой дом №5, ТСД №1204 (адрес не указан)")},
+      {&noObject, QStringLiteral("ТСД №200175 (адрес не указан)"), QStringLiteral("ТСД №200175 (адрес не указан)"),
+       QStringLiteral("ТСД №200175 (адрес не указан)")},
+      {&unnamed, QStringLiteral("Жилой дом (Уфа, Ленина, 5) [№1204]"), QStringLiteral("Жилой дом [№1204]"),
+       QStringLiteral("Жилой дом (Уфа, Ленина, 5)")},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(GetTerminalAddressSerialToStr(c.terminal), c.full);
+    EXPECT_EQ(GetTerminalToStr(c.terminal), c.shortLabel);
+    EXPECT_EQ(c.terminal->AddressToStr(), c.address);
+    EXPECT_EQ(c.terminal->AddressAndSerialToStr(), c.terminal->Address ? c.full : c.address);
+    EXPECT_FALSE(c.full.contains(QStringLiteral("  ")));
+  }
 }
 
 TEST(Labels, PlaceIsOneLevelUpWhenTheTreeHasNoSecondLevel) {

@@ -89,7 +89,7 @@ TEST_F(TreeCategory, LinkingSetsProvidersGroupsAndAddresses) {
   ASSERT_NE(net.T1->Address, nullptr);
   EXPECT_EQ(net.T1->Address->Value, QStringLiteral("ул. Ленина, 5"));
   EXPECT_EQ(net.T4->Address, nullptr);
-  EXPECT_EQ(net.T4->AddressToStr(), QString());
+  EXPECT_EQ(net.T4->AddressToStr(), QStringLiteral("Жилой дом №12/3, ТСД №1400 (адрес не указан)"));
 }
 
 // ---- shapes ----
@@ -111,7 +111,7 @@ TEST_F(TreeCategory, SimpleShapeWithProviders) {
       QStringLiteral("      Подъезд 1, Счетчик ХВС ВСХ-15 [№W-11]"),
       QStringLiteral("      Счетчик газа ВК-G4 [№G-55]"),
       QStringLiteral("УК Юг |  | 3 | 4"),
-      QStringLiteral("   | 1400"), // no address: an empty first cell
+      QStringLiteral("  Жилой дом №12/3, ТСД №1400 (адрес не указан) | 1400"), // no address: its label
       QStringLiteral("  Школа №2 (г. Уфа, ул. Ленина, 5/1) | 1300"),
       QStringLiteral("    Счетчик импульсов Пульсар 10 [№777, 1]"),
       QStringLiteral("      Подъезд 1, Счетчик ХВС ВСХ-15 [№W-11]"),
@@ -130,7 +130,7 @@ TEST_F(TreeCategory, SimpleShapeWithoutProvidersAndBack) {
   EXPECT_EQ(s.tree.columnsInHeader, 2);
   EXPECT_EQ(s.category.Columns().Count(), 2);
   EXPECT_EQ(Lines(ShownTree(s.category)), Lines({
-      QStringLiteral(" | 1400"),
+      QStringLiteral("Жилой дом №12/3, ТСД №1400 (адрес не указан) | 1400"),
       QStringLiteral("Жилой дом №5 (г. Уфа, ул. Ленина, 5) | 1204"),
       QStringLiteral("Жилой дом №10 (г. Уфа, ул. Ленина, 5а) | 1100"),
       QStringLiteral("Школа №2 (г. Уфа, ул. Ленина, 5/1) | 1300"), // listed by both providers
@@ -148,29 +148,31 @@ TEST_F(TreeCategory, AddressTreeShape) {
   TLoaded<TAddressTreeTerminalCategory> s;
   EXPECT_EQ(s.tree.columnsInHeader, 3);
   EXPECT_EQ(Lines(ShownTree(s.category, false)), Lines({
-      QStringLiteral("г. Уфа |  | 2"),
+      QStringLiteral("г. Уфа |  | 3"), // "Всего" counts terminals at every level
       QStringLiteral("  Советский |  | 3"),
       QStringLiteral("    ул. Ленина, 5 |  | 1"),
-      QStringLiteral("      Жилой дом №5 | 1204 | 3"),
+      QStringLiteral("      Жилой дом №5 | 1204"),
       QStringLiteral("        Теплосчетчик ТЭМ-104 [№318, 1]"),
       QStringLiteral("        Электросчетчик Меркурий [№3, 1]"),
       QStringLiteral("        Электросчетчик Меркурий [№20, 1]"),
       QStringLiteral("    ул. Ленина, 5а |  | 1"),
-      QStringLiteral("      Жилой дом №10 | 1100 | 1"),
+      QStringLiteral("      Жилой дом №10 | 1100"),
       QStringLiteral("        Теплосчетчик ВКТ-7 [№123456, 1]"),
       QStringLiteral("    ул. Ленина, 5/1 |  | 1"),
-      QStringLiteral("      Школа №2 | 1300 | 1"),
+      QStringLiteral("      Школа №2 | 1300"),
       QStringLiteral("        Счетчик импульсов Пульсар 10 [№777, 1]"),
       QStringLiteral("          Подъезд 1, Счетчик ХВС ВСХ-15 [№W-11]"),
       QStringLiteral("          Счетчик газа ВК-G4 [№G-55]"),
-      QStringLiteral("  Кировский |  | 1"),
+      QStringLiteral("  Кировский"), // no terminal below
       QStringLiteral("    ул. Мира, 10"),
       QStringLiteral("пос. Чишмы |  | 1"),
       QStringLiteral("  Центр |  | 1"),
       QStringLiteral("    ул. Школьная, 3 |  | 1"),
-      QStringLiteral("      Детский сад №7 | 1500 | 1"),
+      QStringLiteral("      Детский сад №7 | 1500"),
       QStringLiteral("        Теплосчетчик ТЭМ-104 [№4242, 1]"),
-  })); // the terminal without an address is nowhere
+      QStringLiteral("Адрес не указан |  | 1"), // a group of their own, after the addresses
+      QStringLiteral("  Жилой дом №12/3, ТСД №1400 (адрес не указан) | 1400"),
+  }));
 }
 
 TEST_F(TreeCategory, ObjectsGroupsShape) {
@@ -210,6 +212,42 @@ TEST_F(TreeCategory, NodeIndexCountsSkippedRecords) {
   EXPECT_EQ(indexes, (std::vector<qint64>{1, 2, 3}));
 }
 
+// ---- type-ahead ----
+
+TEST_F(TreeCategory, TypeAheadFindsCollapsedNodesInTreeOrder) {
+  TLoaded<TAddressTreeTerminalCategory> s;
+  TCategory &c = s.category;
+  ASSERT_EQ(ShownTree(c).size(), 3); // all collapsed: the view shows the top level only
+  const TNodeId t2 = FindTerminal(c, 1100), t4 = FindTerminal(c, 1400), t5 = FindTerminal(c, 1500);
+  const TNodeId heat = s.Node(QStringLiteral("Теплосчетчик ТЭМ-104 [№318"));
+  struct {
+    const char *prefix;
+    TNodeId from;
+    bool includeFrom;
+    TNodeId expected;
+  } const cases[] = {
+      {"жилой дом №1", kNoNode, false, t2}, // case ignored, below collapsed addresses
+      {"жилой дом №1", t2, false, t4},      // the next one, in the group without an address
+      {"жилой дом №1", t4, false, t2},      // round to the start
+      {"жилой дом №10", t2, true, t2},      // a longer word stays on the current node
+      {"150", kNoNode, false, t5},          // the serial in the second cell
+      {"теплосчетчик", kNoNode, false, heat},
+      {"нет такого", kNoNode, false, kNoNode},
+      {"", kNoNode, false, kNoNode},
+  };
+  for (const auto &k : cases)
+    EXPECT_EQ(c.FindByTextStart(QString::fromUtf8(k.prefix), k.from, k.includeFrom), k.expected) << k.prefix;
+
+  // The found node is opened to and selected.
+  c.RevealAndSelect(t2);
+  EXPECT_EQ(s.tree.selected, t2);
+  EXPECT_TRUE(ShownTree(c).contains(QStringLiteral("      Жилой дом №10 | 1100")));
+
+  // Nodes the search box has hidden are not found.
+  s.Search(QStringLiteral("школа"));
+  EXPECT_EQ(c.FindByTextStart(QStringLiteral("жилой"), kNoNode, false), kNoNode);
+}
+
 // ---- search ----
 
 TEST_F(TreeCategory, SearchShowsMatchesWithExpandedAncestors) {
@@ -241,7 +279,7 @@ TEST_F(TreeCategory, NegatedSearchHidesMatchesAndEmptyAncestors) {
   EXPECT_FALSE(shown.join(QString()).contains(QStringLiteral("ТЭМ-104")));
   // The kindergarten had only that meter: it goes; the terminal without meters stays.
   EXPECT_FALSE(shown.join(QString()).contains(QStringLiteral("Детский сад")));
-  EXPECT_TRUE(shown.contains(QStringLiteral("   | 1400")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("  Жилой дом №12/3, ТСД №1400 (адрес не указан) | 1400")));
   EXPECT_TRUE(shown.contains(QStringLiteral("    Электросчетчик Меркурий [№3, 1]")));
 }
 
@@ -364,20 +402,22 @@ TEST_F(TreeCategory, HeaderClicksSortAscendingThenFlip) {
       r << s.category.vstListGetText(n, 0);
     return r;
   };
-  // By "Всего": child counts as numbers, ascending first.
+  const QString none = TAddressTreeTerminalCategory::NoAddressCaption();
+  // By "Всего": terminal counts as numbers, ascending first.
   s.category.vstListHeaderClick(2, Qt::LeftButton);
   EXPECT_EQ(s.tree.indicatorOrder, Qt::AscendingOrder);
-  EXPECT_EQ(roots(), (QStringList{QStringLiteral("пос. Чишмы"), QStringLiteral("г. Уфа")}));
+  EXPECT_EQ(roots(), (QStringList{QStringLiteral("пос. Чишмы"), none, QStringLiteral("г. Уфа")}));
   s.category.vstListHeaderClick(2, Qt::LeftButton);
   EXPECT_EQ(s.tree.indicatorOrder, Qt::DescendingOrder);
-  EXPECT_EQ(roots(), (QStringList{QStringLiteral("г. Уфа"), QStringLiteral("пос. Чишмы")}));
+  EXPECT_EQ(roots(), (QStringList{QStringLiteral("г. Уфа"), QStringLiteral("пос. Чишмы"), none}));
   // Another column flips again; values that compare equal keep their order.
   s.category.vstListHeaderClick(0, Qt::LeftButton);
   EXPECT_EQ(s.tree.indicatorOrder, Qt::AscendingOrder);
   s.category.vstListHeaderClick(0, Qt::LeftButton);
   EXPECT_EQ(s.tree.indicatorColumn, 0);
   EXPECT_EQ(s.tree.indicatorOrder, Qt::DescendingOrder);
-  EXPECT_EQ(roots(), (QStringList{QStringLiteral("г. Уфа"), QStringLiteral("пос. Чишмы")}));
+  // The group without an address stays last in both directions.
+  EXPECT_EQ(roots(), (QStringList{QStringLiteral("г. Уфа"), QStringLiteral("пос. Чишмы"), none}));
   EXPECT_EQ(leaves(), (QStringList{QStringLiteral("ул. Ленина, 5/1"), QStringLiteral("ул. Ленина, 5а"),
                                    QStringLiteral("ул. Ленина, 5")}));
   // Only the left button sorts.

@@ -2,6 +2,7 @@
 // swapped in only after a complete load), counters, pings and the link age,
 // lookups, selection, check boxes, hints and the general report tables.
 #include "category/UIARMfrmMain.h"
+#include "controller/FormDriver.h"
 #include "core/FormatSettings.h"
 #include "test_tree_fixture.h"
 
@@ -193,7 +194,8 @@ TEST_F(TreePresenter, NewModeAfterAFailedLoadShowsTheLastLists) {
   dir->failAt = 0;
   presenter.SelectCategory(tsfDefault);
   EXPECT_FALSE(presenter.LoadvstList(&tree));
-  EXPECT_EQ(ShownTree(Category()), (QStringList{QStringLiteral("г. Уфа |  | 2"), QStringLiteral("пос. Чишмы |  | 1")}));
+  EXPECT_EQ(ShownTree(Category()), (QStringList{QStringLiteral("г. Уфа |  | 3"), QStringLiteral("пос. Чишмы |  | 1"),
+                                                QStringLiteral("Адрес не указан |  | 1")}));
 }
 
 TEST_F(TreePresenter, PingsRefreshTheLinkState) {
@@ -203,7 +205,7 @@ TEST_F(TreePresenter, PingsRefreshTheLinkState) {
     const double hour = 1.0 / 24;
     terminals->Find(1)->Ping.DateTime = now - 2 * hour;        // silent for two hours
     terminals->Find(2)->Ping.DateTime = now - 5.0 / 24 / 60;   // was offline, heard now
-    terminals->Find(3)->Ping.DateTime = now - hour + 1.0 / 86400;
+    terminals->Find(3)->Ping.DateTime = now - 2 * hour + 1.0 / 86400;
   };
   const int repaints = tree.repaints;
   ASSERT_TRUE(presenter.UpdateTerminalsPing(&tree));
@@ -220,6 +222,46 @@ TEST_F(TreePresenter, PingsRefreshTheLinkState) {
   dir->failPing = true;
   EXPECT_FALSE(presenter.UpdateTerminalsPing(&tree));
   EXPECT_TRUE(presenter.LastError().contains(QStringLiteral("Сервер не ответил")));
+}
+
+// The tree and the events list judge a terminal by one rule (silent for two
+// whole hours) at one moment, the server's time when the workstation's
+// clock is off by more than an hour.
+TEST_F(TreePresenter, TreeAndEventsAgreeOnTheLinkStateWhateverTheClock) {
+  const double hour = 1.0 / 24, minute = hour / 60;
+  struct {
+    const char *what;
+    double clockOff; // the workstation's clock minus the server's
+  } const clocks[] = {{"clock right", 0}, {"clock 3 h ahead", 3 * hour}, {"clock 5 h behind", -5 * hour}};
+  for (const auto &c : clocks) {
+    SCOPED_TRACE(c.what);
+    presenter.SelectCategory(tsfServiceProviders);
+    ASSERT_TRUE(presenter.LoadvstList(&tree));
+    const double server = now - c.clockOff;
+    dir->ping = [&](TTerminals *terminals) {
+      terminals->Find(1)->Ping.DateTime = server - 3 * minute;            // on line
+      terminals->Find(2)->Ping.DateTime = server - 1.5 * hour;            // late, not yet off line
+      terminals->Find(3)->Ping.DateTime = server - 2 * hour - 10 * minute; // silent for two hours
+      terminals->Find(5)->Ping.DateTime = server - 30 * hour;             // silent for a day
+    };
+    ASSERT_TRUE(presenter.UpdateTerminalsPing(&tree));
+    const TTerminals &list = *presenter.Terminals();
+    QStringList offline;
+    for (const TTerminal &t : list)
+      if (!t.Status)
+        offline << QString::number(t.Serial);
+    // 1400 was never heard of: the list's state (on line) stands.
+    const QStringList expected{QStringLiteral("1300"), QStringLiteral("1500")};
+    EXPECT_EQ(offline, expected);
+
+    TFormDriverClient events;
+    events.SetEventsClock([this] { return now; });
+    ASSERT_TRUE(events.UpdateMessages(nullptr, presenter.Terminals()));
+    QStringList silent;
+    for (int i = 0; i < events.Messages()->TerminalsDisabled->Count(); ++i)
+      silent << QString::number(events.Messages()->TerminalsDisabled->Items(i)->Serial);
+    EXPECT_EQ(silent, expected);
+  }
 }
 
 TEST_F(TreePresenter, LookupsOfNodes) {

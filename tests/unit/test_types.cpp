@@ -1,5 +1,7 @@
 // The records of the metering network and of reports: captions, signal
 // buckets, the address tree, list operations and report clearing.
+#include "core/FormatSettings.h"
+#include "core/TerminalState.h"
 #include "core/Types.h"
 #include "core/AddressTreeBuilder.h"
 
@@ -296,8 +298,9 @@ TEST(Terminal, AddressTexts) {
   terminal.Serial = 5012;
   terminal._Object._Type = S("Жилой дом");
   terminal._Object.Name = S("№12/3");
-  EXPECT_EQ(terminal.AddressToStr(), QString());
-  EXPECT_EQ(terminal.AddressAndSerialToStr(), S(" [№5012]"));
+  // Without an address: the terminal's label, not a blank with a dangling serial.
+  EXPECT_EQ(terminal.AddressToStr(), S("Жилой дом №12/3, ТСД №5012 (адрес не указан)"));
+  EXPECT_EQ(terminal.AddressAndSerialToStr(), S("Жилой дом №12/3, ТСД №5012 (адрес не указан)"));
 
   terminal.Address = Add(root, 7, "г. Томск", "ул. Ленина", "5а");
   EXPECT_EQ(terminal.AddressToStr(), S("Жилой дом №12/3 (г. Томск, ул. Ленина, 5а)"));
@@ -311,6 +314,61 @@ TEST(Terminal, AddressTexts) {
   terminal.Address = root.AddChild();
   terminal.Address->Value = S("Где-то");
   EXPECT_EQ(terminal.AddressToStr(), S("Жилой дом (, Где-то)"));
+}
+
+TEST(Terminal, OfflineAfterTwoWholeHoursByTheServersTime) {
+  const double now = EncodeDateTime(2026, 12, 15, 12, 0, 0), hour = 1.0 / 24, second = 1.0 / 86400;
+  struct {
+    const char *what;
+    double ping; // relative to now; 0: never heard of
+    bool listed; // the state the server's list gave
+    bool offline;
+  } const rule[] = {
+      {"1 h 59 min 59 s", -2 * hour + second, true, false},
+      {"2 h", -2 * hour, true, true},
+      {"a week", -7 * 24 * hour, true, true},
+      {"ahead of the clock", hour, false, false},
+      {"never heard of, listed on line", 0, true, false},
+      {"never heard of, listed off line", 0, false, true},
+  };
+  for (const auto &c : rule) {
+    TTerminal t;
+    t.Status = c.listed;
+    t.Ping.DateTime = c.ping == 0 ? 0 : now + c.ping;
+    EXPECT_EQ(IsTerminalOffline(t, now), c.offline) << c.what;
+  }
+
+  // The freshest contact stands for the server's time when the clock is off
+  // by more than an hour and some terminal is on line; otherwise the clock
+  // stands. A second terminal, on line or not, was heard 10 hours earlier.
+  struct {
+    const char *what;
+    double freshest;           // relative to now
+    bool freshOnLine, oldOnLine;
+    double expected;           // relative to now
+  } const clocks[] = {
+      {"clock right", -5 * second, true, true, 0},
+      {"clock 59 min ahead", -59 * 60 * second, true, true, 0},
+      {"clock 3 h ahead", -3 * hour, true, true, -3 * hour},
+      {"clock 3 h ahead, the fresher one late on the list", -3 * hour, false, true, -3 * hour},
+      {"clock 5 h behind", 5 * hour, true, true, 5 * hour},
+      {"every terminal off line", -3 * hour, false, false, 0},
+      {"one off line heard now, the one on line silent", -5 * second, false, true, 0},
+  };
+  for (const auto &c : clocks) {
+    TTerminals list;
+    TTerminal fresh, old, silent;
+    fresh.Status = c.freshOnLine;
+    fresh.Ping.DateTime = now + c.freshest;
+    old.Status = c.oldOnLine;
+    old.Ping.DateTime = now + c.freshest - 10 * hour;
+    silent.Status = true; // never heard of: no time to go by
+    list.Add(&old);
+    list.Add(&fresh);
+    list.Add(&silent);
+    EXPECT_NEAR(LinkNow(list, now), now + c.expected, second / 10) << c.what;
+  }
+  EXPECT_EQ(LinkNow(TTerminals(), now), now);
 }
 
 TEST(Terminals, ItemsStayPutAndCopiesPointAtThemselves) {
