@@ -379,7 +379,17 @@ void TARMClientCategory::PrepareSort() {
   FStreetKeys.clear();
   FChannelKeys.clear();
   FNameKeys.clear();
+  // Room for every key at once: the vectors are not copied as they grow.
+  std::array<size_t, 8> kinds{};
+  for (TNodeId n = 1; n < FStore.Size(); ++n)
+    ++kinds[std::min<size_t>(FStore.Node(n).Data.Kind, kinds.size() - 1)];
+  FTerminalKeys.reserve(kinds[nkTerminal]);
+  FDeviceKeys.reserve(kinds[nkDevice]);
+  FChannelKeys.reserve(kinds[nkPulseChannel]);
+  FStreetKeys.reserve(kinds[nkAddress]);
+  FNameKeys.reserve(kinds[nkServiceProvider] + kinds[nkObjectsGroup]);
   QHash<const TTerminal *, qint32> terminalKeys; // a terminal shown twice shares its key
+  terminalKeys.reserve(qsizetype(kinds[nkTerminal]));
   for (TNodeId n = 1; n < FStore.Size(); ++n) {
     TTreeNode &node = FStore.Node(n);
     const TCategoryNodeData &data = node.Data;
