@@ -611,7 +611,7 @@ QString TCategory::Search(ITreeView *sender, const QString &value) {
   int count = 0;
   BeginUpdate();
   try {
-    count = SearchLevel(sender, kRootNode, text, negate, empty);
+    count = negate ? SearchLevel(sender, kRootNode, text, negate, empty) : SearchFlat(sender, text, empty);
   } catch (...) {
     EndUpdate();
     throw;
@@ -665,6 +665,71 @@ int TCategory::SearchLevel(ITreeView *tree, TNodeId node, const QString &text, b
     }
   }
   return count;
+}
+
+// What SearchLevel does without negation, in two passes over the nodes in
+// the order they were added (a parent before its children) rather than
+// through the sorted children, which scatter over memory at 100,000 nodes.
+int TCategory::SearchFlat(ITreeView *tree, const QString &text, bool empty) {
+  enum : quint8 { Untouched, Examined, Matched, ShownBelowMatch };
+  const TNodeId size = FStore.Size();
+  std::vector<quint8> state(size_t(size), Untouched);
+  state[kRootNode] = Examined;
+  for (TNodeId n = 1; n < size; ++n) {
+    TTreeNode &c = FStore.Node(n);
+    if (c.Parent == kNoNode)
+      continue; // removed
+    const quint8 above = state[size_t(c.Parent)];
+    if (above == Examined) {
+      if (c.Filtered) {
+        c.Visible = false;
+        continue;
+      }
+      if (empty) {
+        c.Visible = true;
+        if (!FRefilling)
+          c.Expanded = false;
+        state[size_t(n)] = Examined;
+        continue;
+      }
+      const bool match = IsNodeMatch(tree, text, n);
+      c.Visible = match;
+      state[size_t(n)] = match ? Matched : Examined;
+    } else if ((above == Matched || above == ShownBelowMatch) && !c.Filtered) {
+      c.Visible = true;
+      state[size_t(n)] = ShownBelowMatch;
+    }
+  }
+  if (empty)
+    return 0;
+  // Matches counted upwards; a node with a match below shows, expanded.
+  std::vector<int> below(size_t(size), 0);
+  for (TNodeId n = size - 1; n >= 1; --n) {
+    const quint8 st = state[size_t(n)];
+    int up = 0;
+    if (st == Matched) {
+      up = 1;
+    } else if (st == Examined) {
+      up = below[size_t(n)];
+      if (up > 0) {
+        TTreeNode &c = FStore.Node(n);
+        c.Visible = true;
+        c.Expanded = true;
+      }
+    } else {
+      continue;
+    }
+    below[size_t(FStore.Node(n).Parent)] += up;
+  }
+  // The scroll target is the last top-level node, in the shown order, that
+  // opened for a match below it.
+  const std::vector<TNodeId> &top = FStore.Children(kRootNode);
+  for (auto it = top.rbegin(); it != top.rend(); ++it)
+    if (state[size_t(*it)] == Examined && below[size_t(*it)] > 0) {
+      FScrollTarget = *it;
+      break;
+    }
+  return below[kRootNode];
 }
 
 void TCategory::DoSearch(ITreeView *sender) {

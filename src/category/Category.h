@@ -398,6 +398,7 @@ protected:
   void SetupHeader();
   QString GetSearchText() const;
   int SearchLevel(ITreeView *tree, TNodeId node, const QString &text, bool negate, bool empty);
+  int SearchFlat(ITreeView *tree, const QString &text, bool empty);
 
   QString FName;
   TCategoryColumns FColumns;

@@ -5,18 +5,14 @@
 
 #include <QHash>
 
+#include <charconv>
+#include <cstring>
+#include <limits>
 #include <string_view>
 
 const QString kAbnormalSituationText = QStringLiteral("Возникла нештатная ситуация");
 
 namespace {
-
-// A plain search of short texts, without the general matcher's set-up per call.
-inline bool Has(const QString &text, const QString &part) {
-  return std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()))
-             .find(std::u16string_view(reinterpret_cast<const char16_t *>(part.utf16()), size_t(part.size()))) !=
-         std::u16string_view::npos;
-}
 
 bool IsAbnormal(const QString &errorText) {
   return errorText.compare(kAbnormalSituationText, Qt::CaseInsensitive) == 0;
@@ -147,6 +143,7 @@ bool TARMClientCategory::FillvstList(ITreeView *tree) {
 void TARMClientCategory::NodesChanged() {
   FKeysValid = false;
   FSearchTextsValid = false;
+  FTextMatchValid = false;
 }
 
 TNodeId TARMClientCategory::AddTerminal(TNodeId parent, TTerminal *terminal, qint64 index) {
@@ -382,7 +379,17 @@ void TARMClientCategory::PrepareSort() {
   FStreetKeys.clear();
   FChannelKeys.clear();
   FNameKeys.clear();
+  // Room for every key at once: the vectors are not copied as they grow.
+  std::array<size_t, 8> kinds{};
+  for (TNodeId n = 1; n < FStore.Size(); ++n)
+    ++kinds[std::min<size_t>(FStore.Node(n).Data.Kind, kinds.size() - 1)];
+  FTerminalKeys.reserve(kinds[nkTerminal]);
+  FDeviceKeys.reserve(kinds[nkDevice]);
+  FChannelKeys.reserve(kinds[nkPulseChannel]);
+  FStreetKeys.reserve(kinds[nkAddress]);
+  FNameKeys.reserve(kinds[nkServiceProvider] + kinds[nkObjectsGroup]);
   QHash<const TTerminal *, qint32> terminalKeys; // a terminal shown twice shares its key
+  terminalKeys.reserve(qsizetype(kinds[nkTerminal]));
   for (TNodeId n = 1; n < FStore.Size(); ++n) {
     TTreeNode &node = FStore.Node(n);
     const TCategoryNodeData &data = node.Data;
@@ -452,7 +459,7 @@ void TARMClientCategory::AfterFill() {
   // The search texts and sort keys of 20,000 terminals take a while: they
   // are made on the server's thread, where nothing changes the nodes or the
   // lists meanwhile and the window only paints them.
-  std::vector<std::array<QString, 3>> texts;
+  TSearchTexts texts;
   if (!RunAside([&] {
         BuildSearchTexts(texts);
         PrepareSort();
@@ -461,6 +468,7 @@ void TARMClientCategory::AfterFill() {
     return; // made here when first needed
   std::swap(FSearchTexts, texts);
   FSearchTextsValid = true;
+  FTextMatchValid = false;
   // The previous texts are freed there too.
   RunAside([&] {
     texts = {};
@@ -492,56 +500,86 @@ qint64 TARMClientCategory::NodeKey(TNodeId node) const {
 }
 
 void TARMClientCategory::EnsureSearchTexts() {
-  if (FSearchTextsValid && FSearchTexts.size() == size_t(FStore.Size()))
+  if (FSearchTextsValid && FSearchTexts.Node.size() == size_t(FStore.Size()))
     return;
   BuildSearchTexts(FSearchTexts);
   FSearchTextsValid = true;
+  FTextMatchValid = false;
 }
 
-void TARMClientCategory::BuildSearchTexts(std::vector<std::array<QString, 3>> &out) const {
-  out.assign(size_t(FStore.Size()), {});
-  // Model, group and operator names repeat; their upper-case texts are shared.
-  std::array<QString, 256> models;
-  std::array<QString, 4> groups;
-  std::array<QString, 5> operators;
-  QHash<QString, QString> upper;
-  const auto up = [&](const QString &s) -> QString {
-    auto it = upper.constFind(s);
-    if (it == upper.constEnd())
-      it = upper.insert(s, s.toUpper());
-    return it.value();
+void TARMClientCategory::BuildSearchTexts(TSearchTexts &out) const {
+  out.Chars.clear();
+  out.Start.clear();
+  out.Node.assign(size_t(FStore.Size()), {0, 0, 0});
+  out.Chars.reserve(size_t(FStore.Size()) * 24);
+  out.Start.reserve(size_t(FStore.Size()) * 2);
+  // Text 0: the empty text.
+  out.Start.push_back(0);
+  out.Chars.push_back(0);
+  out.Start.push_back(1);
+  const auto add = [&](const char16_t *text, qsizetype size) -> quint32 {
+    if (size <= 0)
+      return 0;
+    out.Chars.insert(out.Chars.end(), text, text + size);
+    out.Chars.push_back(0);
+    out.Start.push_back(quint32(out.Chars.size()));
+    return quint32(out.Start.size() - 2);
   };
-  const auto once = [](QString &slot, const QString &text) -> const QString & {
-    if (slot.isNull())
-      slot = text.toUpper();
+  const auto upper = [&](const QString &text) -> quint32 {
+    const QString u = text.toUpper();
+    return add(reinterpret_cast<const char16_t *>(u.utf16()), u.size());
+  };
+  // Model, group and operator names repeat; their texts are kept once.
+  constexpr quint32 kNone = std::numeric_limits<quint32>::max();
+  std::array<quint32, 256> models;
+  std::array<quint32, 4> groups;
+  std::array<quint32, 5> operators;
+  models.fill(kNone);
+  groups.fill(kNone);
+  operators.fill(kNone);
+  QHash<QString, quint32> shared;
+  const auto once = [&](quint32 &slot, const QString &text) {
+    if (slot == kNone)
+      slot = upper(text);
     return slot;
+  };
+  const auto pooled = [&](const QString &text) {
+    auto it = shared.constFind(text);
+    if (it == shared.constEnd())
+      it = shared.insert(text, upper(text));
+    return it.value();
   };
   for (TNodeId n = 1; n < FStore.Size(); ++n) {
     const TCategoryNodeData &data = FStore.Data(n);
-    auto &texts = out[size_t(n)];
+    auto &ids = out.Node[size_t(n)];
     switch (data.Kind) {
-    case nkServiceProvider: texts[0] = data.ServiceProvider()->Name.toUpper(); break;
-    case nkObjectsGroup: texts[0] = data.ObjectsGroup()->Name.toUpper(); break;
-    case nkAddress: texts[0] = data.Address()->Value.toUpper(); break;
+    case nkServiceProvider: ids[0] = upper(data.ServiceProvider()->Name); break;
+    case nkObjectsGroup: ids[0] = upper(data.ObjectsGroup()->Name); break;
+    case nkAddress: ids[0] = upper(data.Address()->Value); break;
     case nkTerminal: {
       const TTerminal *t = data.Terminal();
-      texts[0] = QString::number(t->Serial);
-      texts[1] = t->AddressToStr().toUpper();
-      texts[2] = once(operators[size_t(t->_Operator.Self()) % operators.size()], t->_Operator.Caption());
+      char digits[16];
+      const auto r = std::to_chars(digits, digits + sizeof digits, t->Serial);
+      char16_t wide[16];
+      for (char *c = digits; c < r.ptr; ++c)
+        wide[c - digits] = char16_t(*c);
+      ids[0] = add(wide, r.ptr - digits);
+      ids[1] = upper(t->AddressToStr());
+      ids[2] = once(operators[size_t(t->_Operator.Self()) % operators.size()], t->_Operator.Caption());
       break;
     }
     case nkDevice: {
       const TDevice *d = data.Device();
-      texts[0] = d->Serial.toUpper();
-      texts[1] = once(models[d->_Type], d->TypeToStr());
-      texts[2] = once(groups[size_t(d->Group) % groups.size()], d->GroupToStr());
+      ids[0] = upper(d->Serial);
+      ids[1] = once(models[d->_Type], d->TypeToStr());
+      ids[2] = once(groups[size_t(d->Group) % groups.size()], d->GroupToStr());
       break;
     }
     case nkPulseChannel: {
       const TPulseDevice &p = data.PulseChannel()->PulseDevice;
-      texts[0] = p.Serial.toUpper();
-      texts[1] = up(p.Name);
-      texts[2] = up(p._Type);
+      ids[0] = upper(p.Serial);
+      ids[1] = pooled(p.Name);
+      ids[2] = pooled(p._Type);
       break;
     }
     case nkObject:
@@ -558,52 +596,85 @@ const QString &TARMClientCategory::UpperSearchText(const QString &text) {
   return FLastUpper;
 }
 
+const quint8 *TARMClientCategory::TextMatches(const QString &text) {
+  EnsureSearchTexts();
+  // A search passes one text to every node: the same characters in memory.
+  if (FTextMatchValid && text.size() == FTextMatchFor.size() &&
+      (text.constData() == FTextMatchFor.constData() || text == FTextMatchFor))
+    return FTextMatch.data();
+  FTextMatchFor = text;
+  FTextMatchValid = true;
+  const QString &u = UpperSearchText(text);
+  const TSearchTexts &s = FSearchTexts;
+  const size_t count = s.Start.size() - 1;
+  const std::u16string_view part(reinterpret_cast<const char16_t *>(u.utf16()), size_t(u.size()));
+  if (part.empty() || part.find(char16_t(0)) != std::u16string_view::npos) {
+    // Text by text: a zero in the search text would match across texts.
+    FTextMatch.assign(count, 0);
+    for (size_t i = 0; i < count; ++i)
+      FTextMatch[i] = std::u16string_view(s.Chars.data() + s.Start[i], s.Start[i + 1] - 1 - s.Start[i]).find(part) !=
+                      std::u16string_view::npos;
+    return FTextMatch.data();
+  }
+  FTextMatch.assign(count, 0);
+  // One scan of all the characters; after a hit the rest of its text is skipped.
+  const char16_t *chars = s.Chars.data();
+  const size_t total = s.Chars.size(), m = part.size();
+  const char16_t first = part[0];
+  size_t id = 0;
+  for (size_t i = 0; i + m <= total;) {
+    if (chars[i] != first || std::memcmp(chars + i + 1, part.data() + 1, (m - 1) * sizeof(char16_t)) != 0) {
+      ++i;
+      continue;
+    }
+    while (s.Start[id + 1] <= i)
+      ++id;
+    FTextMatch[id] = 1;
+    i = s.Start[id + 1];
+  }
+  return FTextMatch.data();
+}
+
 bool TARMClientCategory::MatchProvider(TNodeId node, const QString &text) {
   if (!IsProviderNode(node) || !SearchOptions().ByObjectServiceProvider)
     return false;
-  EnsureSearchTexts();
-  return Has(FSearchTexts[size_t(node)][0], UpperSearchText(text));
+  const quint8 *m = TextMatches(text);
+  return m[FSearchTexts.Node[size_t(node)][0]];
 }
 
 bool TARMClientCategory::MatchTerminal(TNodeId node, const QString &text) {
   if (!IsTerminalNode(node))
     return false;
-  EnsureSearchTexts();
+  const quint8 *m = TextMatches(text);
   const TOptionsTerminalFilter &o = SearchOptions();
-  const auto &texts = FSearchTexts[size_t(node)];
-  if (o.BySerial && Has(texts[0], text))
-    return true;
-  if ((o.ByAddress || o.ByObjectName || o.ByObjectType) && Has(texts[1], UpperSearchText(text)))
-    return true;
-  return o.ByOperatorName && Has(texts[2], UpperSearchText(text));
+  const auto &ids = FSearchTexts.Node[size_t(node)];
+  // The serial is digits: its upper case is itself.
+  return (o.BySerial && m[ids[0]]) || ((o.ByAddress || o.ByObjectName || o.ByObjectType) && m[ids[1]]) ||
+         (o.ByOperatorName && m[ids[2]]);
 }
 
 bool TARMClientCategory::MatchDevice(TNodeId node, const QString &text) {
   if (!IsDeviceNode(node))
     return false;
-  EnsureSearchTexts();
+  const quint8 *m = TextMatches(text);
   const TOptionsTerminalFilter &o = SearchOptions();
-  const auto &texts = FSearchTexts[size_t(node)];
-  const QString &u = UpperSearchText(text);
-  return (o.ByDeviceSerial && Has(texts[0], u)) || (o.ByDeviceType && Has(texts[1], u)) ||
-         (o.ByDeviceGroup && Has(texts[2], u));
+  const auto &ids = FSearchTexts.Node[size_t(node)];
+  return (o.ByDeviceSerial && m[ids[0]]) || (o.ByDeviceType && m[ids[1]]) || (o.ByDeviceGroup && m[ids[2]]);
 }
 
 bool TARMClientCategory::MatchPulseChannel(TNodeId node, const QString &text) {
   if (!IsPulseChannelNode(node))
     return false;
-  EnsureSearchTexts();
+  const quint8 *m = TextMatches(text);
   const TOptionsTerminalFilter &o = SearchOptions();
-  const auto &texts = FSearchTexts[size_t(node)];
-  const QString &u = UpperSearchText(text);
-  return (o.ByDeviceSerial && Has(texts[0], u)) || (o.ByDeviceType && Has(texts[1], u)) ||
-         (o.ByDeviceType && Has(texts[2], u));
+  const auto &ids = FSearchTexts.Node[size_t(node)];
+  return (o.ByDeviceSerial && m[ids[0]]) || (o.ByDeviceType && (m[ids[1]] || m[ids[2]]));
 }
 
 bool TARMClientCategory::MatchName(TNodeId node, const QString &text) {
   const TCategoryNodeKind kind = FStore.Kind(node);
   if (kind != nkObjectsGroup && kind != nkAddress && kind != nkServiceProvider)
     return false;
-  EnsureSearchTexts();
-  return Has(FSearchTexts[size_t(node)][0], UpperSearchText(text));
+  const quint8 *m = TextMatches(text);
+  return m[FSearchTexts.Node[size_t(node)][0]];
 }

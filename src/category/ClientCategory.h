@@ -116,10 +116,22 @@ protected:
   bool FKeysValid = false;
 
 private:
+  // The upper-case search texts of every node in one run of characters, each
+  // text followed by a zero; a node names up to three texts by number (0 is
+  // the empty text). Texts that repeat (models, groups, operators) are kept once.
+  struct TSearchTexts {
+    std::vector<char16_t> Chars;
+    std::vector<quint32> Start; // text i is Chars[Start[i], Start[i + 1] - 1)
+    std::vector<std::array<quint32, 3>> Node;
+  };
+
   bool FilterLevel(TNodeId node, const TSet<TDeviceGroup> &groups, const TSet<TPulseDeviceType> &pulses);
   void EnsureSearchTexts();
-  void BuildSearchTexts(std::vector<std::array<QString, 3>> &out) const;
+  void BuildSearchTexts(TSearchTexts &out) const;
   const QString &UpperSearchText(const QString &text);
+  // Which texts hold `text` (upper-cased), worked out once per search text
+  // in one pass over the characters.
+  const quint8 *TextMatches(const QString &text);
   const TOptionsTerminalFilter &SearchOptions() const;
 
   TServiceProviders *FProviders = nullptr;
@@ -132,7 +144,10 @@ private:
   const TOptionsTerminalFilter *FTerminalFilter = nullptr;
 
   // Upper-case search texts per node (valid until the next fill).
-  std::vector<std::array<QString, 3>> FSearchTexts;
+  TSearchTexts FSearchTexts;
   bool FSearchTextsValid = false;
   QString FLastText, FLastUpper;
+  std::vector<quint8> FTextMatch;
+  QString FTextMatchFor;
+  bool FTextMatchValid = false;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -13,7 +14,17 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) || defined(__i386__)
+// GCC 12 warns about the deliberately undefined registers inside its own
+// 512-bit intrinsics.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 namespace {
@@ -154,11 +165,87 @@ bool haveClmul() {
   static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
   return have;
 }
+
+// The same folding on 64-byte registers where the processor has them: four
+// registers move 256 bytes per step, then fold into one, into four 16-byte
+// lanes, and on as above.
+#define ORVENT_WIDE_CODEC 1
+#define ORVENT_WIDE_TARGET                                                                                           \
+  __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,vpclmulqdq,pclmul,ssse3,bmi2,popcnt")))
+
+const quint64 kFold2048[2] = {reflect64(xPowMod(2048 + 63)), reflect64(xPowMod(2048 - 1))};
+
+// The 64 bytes ending at `end`, last byte first: four crcBlock lanes.
+ORVENT_WIDE_TARGET inline __m512i crcBlock64(const unsigned char *end) {
+  const __m512i reverse = _mm512_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39,
+                                          40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58,
+                                          59, 60, 61, 62, 63);
+  return _mm512_permutexvar_epi8(reverse, _mm512_loadu_si512(end - 64));
+}
+
+ORVENT_WIDE_TARGET inline __m512i crcFold64(__m512i acc, __m512i k, __m512i next) {
+  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(acc, k, 0x00), _mm512_clmulepi64_epi128(acc, k, 0x11),
+                                   next, 0x96);
+}
+
+// Needs size >= 256.
+ORVENT_WIDE_TARGET quint16 crcClmulWide(quint16 crc, const unsigned char *p, qsizetype size) {
+  const __m512i k2048 = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(kFold2048)));
+  const __m512i k512 = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(kClmul.Fold512)));
+  const __m128i k128 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kClmul.Fold128));
+  const unsigned char *q = p + size;
+  __m512i z0 = _mm512_xor_si512(crcBlock64(q), _mm512_zextsi128_si512(_mm_cvtsi32_si128(crc)));
+  __m512i z1 = crcBlock64(q - 64), z2 = crcBlock64(q - 128), z3 = crcBlock64(q - 192);
+  q -= 256;
+  while (q - p >= 256) {
+    z0 = crcFold64(z0, k2048, crcBlock64(q));
+    z1 = crcFold64(z1, k2048, crcBlock64(q - 64));
+    z2 = crcFold64(z2, k2048, crcBlock64(q - 128));
+    z3 = crcFold64(z3, k2048, crcBlock64(q - 192));
+    q -= 256;
+  }
+  __m512i z = crcFold64(crcFold64(crcFold64(z0, k512, z1), k512, z2), k512, z3);
+  while (q - p >= 64) {
+    z = crcFold64(z, k512, crcBlock64(q));
+    q -= 64;
+  }
+  __m128i acc = crcFold(crcFold(crcFold(_mm512_extracti32x4_epi32(z, 0), k128, _mm512_extracti32x4_epi32(z, 1)), k128,
+                                _mm512_extracti32x4_epi32(z, 2)),
+                        k128, _mm512_extracti32x4_epi32(z, 3));
+  while (q - p >= 16) {
+    acc = crcFold(acc, k128, crcBlock(q));
+    q -= 16;
+  }
+  alignas(16) unsigned char rest[16];
+  _mm_store_si128(reinterpret_cast<__m128i *>(rest), acc);
+  quint16 c = 0;
+  for (unsigned char b : rest)
+    c = static_cast<quint16>((c >> 8) ^ kCrc[0][(c ^ b) & 0xFF]);
+  return crcTables(c, p, q - p);
+}
+
+std::atomic<bool> gWideAllowed{true};
+
+bool haveWide() {
+  if (!gWideAllowed.load(std::memory_order_relaxed))
+    return false;
+  static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("vpclmulqdq") &&
+                           __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3") &&
+                           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  return have;
+}
 #endif
 
 // Continues `crc` over p[size-1] down to p[0]: the checksum runs from the
 // last byte to the first.
 quint16 crcUpdate(quint16 crc, const unsigned char *p, qsizetype size) {
+#ifdef ORVENT_WIDE_CODEC
+  if (size >= 256 && haveWide())
+    return crcClmulWide(crc, p, size);
+#endif
 #ifdef ORVENT_CLMUL_CRC
   if (size >= 256 && haveClmul())
     return crcClmul(crc, p, size);
@@ -174,10 +261,10 @@ constexpr bool isSpecial(unsigned char b) {
   return b == TPacketClient::kStart || b == TPacketClient::kStop || b == TPacketClient::kEscape;
 }
 
-// Both passes below copy sixteen bytes at a time and only stop at the bytes
-// that matter; they may store up to 15 bytes past what they report written,
+// The passes below copy up to 64 bytes at a time and only stop at the bytes
+// that matter; they may store up to 63 bytes past what they report written,
 // so the destination needs kSlack bytes of room beyond the result.
-constexpr qsizetype kSlack = 16;
+constexpr qsizetype kSlack = 64;
 
 #ifdef ORVENT_CLMUL_CRC
 // Escaping eight bytes at once: for each pattern of special bytes among
@@ -265,11 +352,62 @@ bool haveShuffle() {
   static const bool have = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
   return have;
 }
+
+// Escaping 64 bytes per step: a block without special bytes is copied as it
+// is; in any other block each byte widens to two, a special byte to the
+// escape byte and its escaped form, any other to itself and a filler that
+// the compress drops.
+ORVENT_WIDE_TARGET inline char *escapeHalf(char *dst, __m256i t, __mmask32 special) {
+  const __m512i wide = _mm512_cvtepu8_epi16(t);
+  const __m512i escaped = _mm512_or_si512(_mm512_slli_epi16(wide, 8), _mm512_set1_epi16(TPacketClient::kEscape));
+  const __m512i words = _mm512_mask_mov_epi16(wide, special, escaped);
+  const __mmask64 keep = 0x5555555555555555ull | _pdep_u64(special, 0xAAAAAAAAAAAAAAAAull);
+  _mm512_storeu_si512(dst, _mm512_maskz_compress_epi8(keep, words));
+  return dst + 32 + _mm_popcnt_u32(special);
+}
+
+ORVENT_WIDE_TARGET char *escapeToWide(char *dst, const char *src, qsizetype size) {
+  const char *end = src + size;
+  const __m512i start = _mm512_set1_epi8(static_cast<char>(TPacketClient::kStart));
+  const __m512i stop = _mm512_set1_epi8(static_cast<char>(TPacketClient::kStop));
+  const __m512i escape = _mm512_set1_epi8(static_cast<char>(TPacketClient::kEscape));
+  const __m512i two = _mm512_set1_epi8(2), three = _mm512_set1_epi8(3);
+  while (end - src >= 64) {
+    const __m512i v = _mm512_loadu_si512(src);
+    const __mmask64 isStart = _mm512_cmpeq_epi8_mask(v, start), isStop = _mm512_cmpeq_epi8_mask(v, stop);
+    const __mmask64 special = isStart | isStop | _mm512_cmpeq_epi8_mask(v, escape);
+    if (special == 0) {
+      _mm512_storeu_si512(dst, v);
+      src += 64;
+      dst += 64;
+      continue;
+    }
+    // 0x0A becomes 0x0C (+2), 0x0B becomes 0x0E (+3), 0x0D stays.
+    const __m512i t = _mm512_mask_add_epi8(_mm512_mask_add_epi8(v, isStart, v, two), isStop, v, three);
+    dst = escapeHalf(dst, _mm512_castsi512_si256(t), static_cast<__mmask32>(special));
+    dst = escapeHalf(dst, _mm512_extracti64x4_epi64(t, 1), static_cast<__mmask32>(special >> 32));
+    src += 64;
+  }
+  for (; src < end; ++src) {
+    auto b = static_cast<unsigned char>(*src);
+    if (isSpecial(b)) {
+      *dst++ = static_cast<char>(TPacketClient::kEscape);
+      *dst++ = escapedForm(b);
+    } else {
+      *dst++ = static_cast<char>(b);
+    }
+  }
+  return dst;
+}
 #endif
 
 // Copies `size` bytes to dst with the three special bytes escaped; returns
 // the end of what was written (at most 2*size bytes).
 char *escapeTo(char *dst, const char *src, qsizetype size) {
+#ifdef ORVENT_WIDE_CODEC
+  if (size >= 64 && haveWide())
+    return escapeToWide(dst, src, size);
+#endif
 #ifdef ORVENT_CLMUL_CRC
   if (size >= 64 && haveShuffle())
     return escapeToShuffled(dst, src, size);
@@ -377,6 +515,67 @@ __attribute__((target("ssse3,popcnt"))) char *unescapeShuffled(char *dst, const 
 }
 #endif
 
+#ifdef ORVENT_WIDE_CODEC
+// Undoing the escaping 64 bytes per step. In a run of escape bytes the
+// first, third, ... start a pair and the byte after each starter is its
+// follower; a follower 0x0C, 0x0E or 0x0D is undone and its starter dropped,
+// any other passes with its starter. A starter in the last place of a step
+// is carried to the next step, where its follower is; the steps do not wait
+// for one another's masks to know where to read.
+ORVENT_WIDE_TARGET char *unescapeWide(char *dst, const char *src, const char *end) {
+  const __m512i escape = _mm512_set1_epi8(static_cast<char>(TPacketClient::kEscape));
+  const __m512i c0C = _mm512_set1_epi8(0x0C), c0E = _mm512_set1_epi8(0x0E);
+  const __m512i two = _mm512_set1_epi8(2), three = _mm512_set1_epi8(3);
+  constexpr quint64 kEven = 0x5555555555555555ull;
+  quint64 carry = 0; // 1: the previous step ended with a starter not yet written
+  // Runs of escape bytes that start on an odd place are shifted to even by
+  // the carry of an addition; the followers are then every other place.
+  const auto followers = [](quint64 e, quint64 carried) {
+    const quint64 own = e & ~carried;
+    const quint64 afterEscape = own << 1 | carried;
+    const quint64 oddStarts = own & ~kEven & ~afterEscape;
+    return (kEven ^ ((oddStarts + own) << 1)) & afterEscape;
+  };
+  while (end - src >= 64) {
+    const __m512i v = _mm512_loadu_si512(src);
+    const quint64 e = _mm512_cmpeq_epi8_mask(v, escape);
+    if ((e | carry) == 0) {
+      _mm512_storeu_si512(dst, v);
+      src += 64;
+      dst += 64;
+      continue;
+    }
+    // The followers with and without a carried starter are both worked out
+    // before the carry is known, so steps overlap.
+    const quint64 f0 = followers(e, 0), f1 = followers(e, 1);
+    const quint64 follower = f0 ^ ((f0 ^ f1) & (quint64(0) - carry));
+    const quint64 starter = e & ~follower;
+    const quint64 back0C = follower & _mm512_cmpeq_epi8_mask(v, c0C);
+    const quint64 back0E = follower & _mm512_cmpeq_epi8_mask(v, c0E);
+    const quint64 undone = back0C | back0E | (follower & e);
+    // The carried starter is written now unless its follower undoes it.
+    const quint64 late = carry & ~undone;
+    const quint64 keep = ~(undone >> 1) & ~(starter & (quint64(1) << 63));
+    carry = starter >> 63;
+    const __m512i t = _mm512_mask_sub_epi8(_mm512_mask_sub_epi8(v, back0C, v, two), back0E, v, three);
+    *dst = static_cast<char>(TPacketClient::kEscape);
+    dst += late;
+    _mm512_storeu_si512(dst, _mm512_maskz_compress_epi8(keep, t));
+    dst += _mm_popcnt_u64(keep);
+    src += 64;
+  }
+  if (carry)
+    --src; // the starter goes with its follower below
+  while (src < end) {
+    if (static_cast<unsigned char>(*src) != TPacketClient::kEscape || src + 1 == end)
+      *dst++ = *src++;
+    else
+      unescapePair(dst, src);
+  }
+  return dst;
+}
+#endif
+
 // Undoes the escaping of `size` bytes into dst (room for `size` bytes plus
 // kSlack); 0x0D before any byte but 0x0C, 0x0E, 0x0D passes on with that
 // byte, and a 0x0D at the very end passes on alone. Returns the end written.
@@ -384,6 +583,10 @@ __attribute__((target("ssse3,popcnt"))) char *unescapeShuffled(char *dst, const 
 // shuffles; any other block goes a pair at a time.
 char *unescapeTo(char *dst, const char *src, qsizetype size) {
   const char *end = src + size;
+#ifdef ORVENT_WIDE_CODEC
+  if (size >= 64 && haveWide())
+    return unescapeWide(dst, src, end);
+#endif
 #ifdef ORVENT_CLMUL_CRC
   if (size >= 64 && haveShuffle())
     return unescapeShuffled(dst, src, end);
@@ -714,6 +917,16 @@ TPacketStatus TPacketClient::UnPack(TMemoryStream *stream) {
     return true;
   });
   return ok ? psOK : psError;
+}
+
+bool TPacketClient::AllowWideCodec(bool allow) {
+#ifdef ORVENT_WIDE_CODEC
+  gWideAllowed = allow;
+  return haveWide();
+#else
+  (void)allow;
+  return false;
+#endif
 }
 
 TMemoryStream *TPacketClient::Buffer(size_t index) const {

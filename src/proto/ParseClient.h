@@ -68,6 +68,10 @@ public:
   // dtString item announcing more than 255 bytes.
   TPacketStatus UnPack(TMemoryStream *stream) override;
 
+  // The codec uses 64-byte registers where the processor has them; tests
+  // turn that off to check the narrower paths. True when they are in use.
+  static bool AllowWideCodec(bool allow);
+
   // Item `index` as a buffer rewound to 0, or nullptr when absent or not a buffer.
   TMemoryStream *Buffer(size_t index = 0) const;
 };

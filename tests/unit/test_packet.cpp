@@ -99,6 +99,56 @@ TEST(PacketCrc, LongRunsMatchDefinition) {
   }
 }
 
+// The processor's widest paths and the narrower ones give the same bytes:
+// the other tests check whichever this machine takes, this one the rest.
+TEST(PacketCodec, NarrowPathsAgreeWithWidePaths) {
+  std::mt19937 rng(21);
+  const char dense[] = {'\x0A', '\x0B', '\x0C', '\x0D', '\x0E', 'a'};
+  struct TResult {
+    quint16 crc;
+    QByteArray wire;
+    TPacketStatus status;
+    QByteArray back;
+  };
+  const auto run = [](const QByteArray &bytes, const QByteArray &stray) {
+    TPacketClient p;
+    p.Header.Version = 2;
+    p.Data.push_back(TData::Buff(buffer(bytes)));
+    TResult r{TPacketClient::CRC16(bytes.constData(), bytes.size()), pack(p), psError, {}};
+    TPacketClient q;
+    r.status = unpack(q, stray);
+    if (r.status == psOK && q.Buffer(0))
+      r.back = q.Buffer(0)->Data();
+    return r;
+  };
+  for (qsizetype n : {63, 64, 65, 255, 256, 257, 1000, 4097}) {
+    for (int mix = 0; mix < 3; ++mix) {
+      QByteArray bytes = randomBytes(n, static_cast<unsigned>(n * 3 + mix));
+      if (mix > 0)
+        for (char &c : bytes)
+          if (rng() % (mix == 1 ? 2 : 8) == 0)
+            c = dense[rng() % sizeof dense];
+      // A wire with lone escape bytes too: every 0D 0D may lose its first byte.
+      TPacketClient p;
+      p.Header.Version = 2;
+      p.Data.push_back(TData::Buff(buffer(bytes)));
+      QByteArray stray = pack(p);
+      for (qsizetype i = stray.size() - 3; i > 0; --i)
+        if (stray[i] == '\x0D' && stray[i + 1] == '\x0D' && rng() % 3 == 0)
+          stray.remove(i, 1);
+      TPacketClient::AllowWideCodec(true);
+      const TResult wide = run(bytes, stray);
+      TPacketClient::AllowWideCodec(false);
+      const TResult narrow = run(bytes, stray);
+      TPacketClient::AllowWideCodec(true);
+      EXPECT_EQ(wide.crc, narrow.crc) << n << "/" << mix;
+      EXPECT_EQ(wide.wire, narrow.wire) << n << "/" << mix;
+      EXPECT_EQ(wide.status, narrow.status) << n << "/" << mix;
+      EXPECT_EQ(wide.back, narrow.back) << n << "/" << mix;
+    }
+  }
+}
+
 TEST(PacketCrc, GetCRC16CoversStartPosToDataLngAndKeepsPosition) {
   TPacketClient p;
   TMemoryStream s(QByteArray("xxabcyy"));
@@ -315,12 +365,12 @@ TEST(PacketUnPack, LongAnswersWithStrayEscapesKeepTheirBytes) {
 TEST(PacketUnPack, StrayEscapeBytesPassThrough) {
   // Our encoder never sends these, but an answer that does keeps the bytes:
   // 0D before an ordinary byte stays with it, and a last 0D stays alone.
-  // Every length moves them across the 16-byte steps of the scan.
+  // Every length moves them across the 16- and 64-byte steps of the scan.
   auto withBuffer = [](const QByteArray &bytes) {
     qint32 n = static_cast<qint32>(bytes.size());
     return hex("02BF040000010005") + QByteArray(reinterpret_cast<const char *>(&n), 4) + bytes;
   };
-  for (int k = 0; k < 40; ++k) {
+  for (int k = 0; k < 140; ++k) {
     QByteArray beforeOther = QByteArray(k, 'a') + hex("0D41");
     QByteArray wire = referenceWire(withBuffer(beforeOther));
     wire.remove(wire.lastIndexOf(hex("0D0D41")), 1);

@@ -365,6 +365,52 @@ TEST_F(TreeCategory, WaterFilterKeepsTheWaterChannelOnly) {
   EXPECT_FALSE(store.Node(gas).Visible);
 }
 
+namespace {
+// A shape that can also search by walking the tree through its children.
+template <class TShape> class TWalking : public TShape {
+public:
+  QString SearchByWalk(ITreeView *tree, const QString &text) {
+    const QString trimmed = text.trimmed();
+    const bool negate = trimmed.startsWith(QLatin1Char('-'));
+    const QString part = negate ? trimmed.mid(1) : text;
+    this->BeginUpdate();
+    const int count = this->SearchLevel(tree, kRootNode, part, negate, part.trimmed().isEmpty());
+    this->EndUpdate();
+    return QString::number(count);
+  }
+};
+
+template <class TShape> void ExpectSearchesAgree() {
+  for (TTreeShowMeterFilter filter : {tsfAll, tsfPulseMeter, tsfHeatMeter}) {
+    SCOPED_TRACE(int(filter));
+    TLoaded<TWalking<TShape>> flat, walk;
+    flat.category.SetFilter(filter);
+    walk.category.SetFilter(filter);
+    // One after another: what a search leaves expanded carries over.
+    for (const char *text : {"всх", "1204", "", "Школа", "Ленина", "1", "Пульсар", "zzz", "ТЭМ", "-ТЭМ", "УК", ""}) {
+      SCOPED_TRACE(text);
+      const QString t = QString::fromUtf8(text);
+      ASSERT_EQ(flat.Search(t), walk.category.SearchByWalk(&walk.tree, t));
+      const TNodeStore &a = flat.category.Store(), &b = walk.category.Store();
+      ASSERT_EQ(a.Size(), b.Size());
+      for (TNodeId n = 1; n < a.Size(); ++n) {
+        EXPECT_EQ(a.Node(n).Visible, b.Node(n).Visible) << n;
+        EXPECT_EQ(a.Node(n).Expanded, b.Node(n).Expanded) << n;
+      }
+      EXPECT_EQ(ShownTree(flat.category, false), ShownTree(walk.category, false));
+    }
+  }
+}
+} // namespace
+
+// The search goes over the nodes in the order they were added, not through
+// the tree; it must show exactly what a walk through the tree shows.
+TEST_F(TreeCategory, SearchAgreesWithAWalkThroughTheTree) {
+  ExpectSearchesAgree<TSimpleTerminalCategory>();
+  ExpectSearchesAgree<TAddressTreeTerminalCategory>();
+  ExpectSearchesAgree<TObjectsGroupsTerminalCategory>();
+}
+
 TEST_F(TreeCategory, PulseFilterThenSearchKeepsTheChannels) {
   TLoaded<TSimpleTerminalCategory> s;
   s.category.SetFilter(tsfPulseMeter);
