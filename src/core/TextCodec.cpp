@@ -70,8 +70,19 @@ QByteArray ToAnsi(const QString &text) {
 
 QString FromAnsi(const char *data, qsizetype size) {
   QString out(size, Qt::Uninitialized);
-  QChar *dst = out.data();
-  for (qsizetype i = 0; i < size; ++i)
-    dst[i] = QChar(kToUnicode[static_cast<unsigned char>(data[i])]);
+  FromAnsiInto(data, size, reinterpret_cast<char16_t *>(out.data()));
   return out;
+}
+
+void FromAnsiInto(const char *data, qsizetype size, char16_t *out) {
+  for (qsizetype i = 0; i < size; ++i)
+    out[i] = kToUnicode[static_cast<unsigned char>(data[i])];
+}
+
+QString SliceOf(QString &block, qsizetype offset, qsizetype size) {
+  QString::DataPointer &whole = block.data_ptr();
+  // Every slice holds a reference: the block lives while any of them does,
+  // and a slice written to is copied first as any shared text is.
+  whole.d_ptr()->ref();
+  return QString(QString::DataPointer(whole.d_ptr(), whole.data() + offset, size));
 }
