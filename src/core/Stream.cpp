@@ -62,6 +62,7 @@ void TMemoryStream::ReadTexts(qint32 count, QStringList &into) {
     return;
   QString block(chars, Qt::Uninitialized);
   char16_t *dst = reinterpret_cast<char16_t *>(block.data());
+  TTextSlicer slicer(block, count);
   into.reserve(into.size() + count);
   qsizetype offset = 0;
   for (qint32 i = 0; i < count; ++i) {
@@ -71,7 +72,7 @@ void TMemoryStream::ReadTexts(qint32 count, QStringList &into) {
     FromAnsiInto(FData.constData() + FPosition, n, dst + offset);
     dst[offset + n] = 0;
     FPosition += n;
-    into.append(SliceOf(block, offset, n));
+    into.append(slicer.Slice(offset, n));
     offset += qsizetype(n) + 1;
   }
 }

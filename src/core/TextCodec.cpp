@@ -79,10 +79,20 @@ void FromAnsiInto(const char *data, qsizetype size, char16_t *out) {
     out[i] = kToUnicode[static_cast<unsigned char>(data[i])];
 }
 
-QString SliceOf(QString &block, qsizetype offset, qsizetype size) {
-  QString::DataPointer &whole = block.data_ptr();
-  // Every slice holds a reference: the block lives while any of them does,
-  // and a slice written to is copied first as any shared text is.
-  whole.d_ptr()->ref();
-  return QString(QString::DataPointer(whole.d_ptr(), whole.data() + offset, size));
+TTextSlicer::TTextSlicer(QString &block, qsizetype slices) : FWhole(block.data_ptr()), FLeft(slices) {
+  // One atomic step for the whole row rather than one per text.
+  if (FLeft > 0)
+    FWhole.d_ptr()->ref_.fetchAndAddRelaxed(static_cast<int>(FLeft));
+}
+
+TTextSlicer::~TTextSlicer() {
+  // The block itself still holds a reference: this never frees it.
+  if (FLeft > 0)
+    FWhole.d_ptr()->ref_.fetchAndSubRelaxed(static_cast<int>(FLeft));
+}
+
+QString TTextSlicer::Slice(qsizetype offset, qsizetype size) {
+  Q_ASSERT(FLeft > 0);
+  --FLeft;
+  return QString(QString::DataPointer(FWhole.d_ptr(), FWhole.data() + offset, size));
 }

@@ -114,27 +114,34 @@ qint32 TDevice::ReadCount(TMemoryStream &b, qint64 minBytes) {
 }
 
 double TDevice::DateTimeCell(TMemoryStream &b) {
-  QString text = b.ReadText();
-  // The server's own form "dd.MM.yyyy HH:mm:ss" directly; anything else
-  // through the general reader.
-  if (text.size() == 19 && text[2] == u'.' && text[5] == u'.' && text[10] == u' ' && text[13] == u':' &&
-      text[16] == u':') {
-    auto num = [&text](int at, int len) {
-      int v = 0;
-      for (int i = at; i < at + len; ++i) {
-        char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-          return -1;
-        v = v * 10 + (c - u'0');
+  // The server's own form "dd.MM.yyyy HH:mm:ss" straight from the answer's
+  // bytes; anything else through the general reader.
+  constexpr qint32 kLength = 19;
+  const qsizetype at = b.Position();
+  qint32 n = 0;
+  if (b.Remaining() >= qsizetype(sizeof n) + kLength) {
+    const char *p = b.Data().constData() + at;
+    std::memcpy(&n, p, sizeof n);
+    const char *t = p + sizeof n;
+    if (n == kLength && t[2] == '.' && t[5] == '.' && t[10] == ' ' && t[13] == ':' && t[16] == ':') {
+      auto num = [t](int from, int len) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i) {
+          if (t[i] < '0' || t[i] > '9')
+            return -1;
+          v = v * 10 + (t[i] - '0');
+        }
+        return v;
+      };
+      int d = num(0, 2), mo = num(3, 2), y = num(6, 4), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
+      if (d >= 0 && mo >= 0 && y >= 0 && h >= 0 && h < 24 && mi >= 0 && mi < 60 && se >= 0 && se < 60 &&
+          QDate::isValid(y, mo, d)) {
+        b.Seek(at + qsizetype(sizeof n) + kLength);
+        return EncodeDateTime(y, mo, d, h, mi, se);
       }
-      return v;
-    };
-    int d = num(0, 2), mo = num(3, 2), y = num(6, 4), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
-    if (d >= 0 && mo >= 0 && y >= 0 && h >= 0 && h < 24 && mi >= 0 && mi < 60 && se >= 0 && se < 60 &&
-        QDate::isValid(y, mo, d))
-      return EncodeDateTime(y, mo, d, h, mi, se);
+    }
   }
-  return StrToDateTime(text);
+  return StrToDateTime(b.ReadText());
 }
 
 TAnswerTable::TAnswerTable(TMemoryStream &b, const QString &badSize, qint32 minColumns, qint32 minRows,
@@ -697,13 +704,14 @@ void TRowTexts::Flush(QStringList &cells) {
     return;
   QString block(qsizetype(FChars.size() + FCells.size()), Qt::Uninitialized);
   char16_t *dst = reinterpret_cast<char16_t *>(block.data());
+  TTextSlicer slicer(block, qsizetype(FCells.size()));
   qsizetype offset = 0;
   for (const TCell &c : FCells) {
     for (int i = 0; i < c.Size; ++i)
       dst[offset + i] = static_cast<unsigned char>(FChars[size_t(c.At + i)]);
     dst[offset + c.Size] = 0;
     if (c.Index >= 0 && c.Index < cells.size())
-      cells[c.Index] = SliceOf(block, offset, c.Size);
+      cells[c.Index] = slicer.Slice(offset, c.Size);
     offset += c.Size + 1;
   }
   FCells.clear();

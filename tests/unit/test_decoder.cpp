@@ -60,7 +60,7 @@ TEST(DecoderHelpers, RowTextsShareStorageYetStayTheirOwn) {
   for (const QString &t : read)
     EXPECT_EQ(t.utf16()[t.size()], 0) << t.toStdString();
   read[3].append(QStringLiteral("вод"));
-  read[1] += QStringLiteral("!");
+  read[2] += QStringLiteral("!"); // the empty one
   EXPECT_EQ(read, (QStringList{QStringLiteral("before"), QStringLiteral("1.5"), QStringLiteral("!"),
                                QStringLiteral("Тепловод"), QStringLiteral("x")}));
   for (qsizetype cut : {qsizetype(2), whole.size() - 1}) {
