@@ -699,23 +699,59 @@ void TRowTexts::SetFixed(int cell, double value, int decimals) {
   FCells.push_back({cell, static_cast<int>(at), n});
 }
 
+void TRowTexts::Set(int cell, const QString &text) {
+  FCells.push_back({cell, -1 - static_cast<int>(FTexts.size()), 0});
+  FTexts.push_back(text);
+}
+
 void TRowTexts::Flush(QStringList &cells) {
   if (FCells.empty())
     return;
-  QString block(qsizetype(FChars.size() + FCells.size()), Qt::Uninitialized);
+  // The figures' characters, each followed by its '\0', in one block.
+  qsizetype formatted = 0;
+  bool ascending = true;
+  for (size_t k = 0; k < FCells.size(); ++k) {
+    formatted += FCells[k].At >= 0 ? 1 : 0;
+    ascending = ascending && (k == 0 || FCells[k].Index > FCells[k - 1].Index);
+  }
+  QString block(qsizetype(FChars.size()) + formatted, Qt::Uninitialized);
   char16_t *dst = reinterpret_cast<char16_t *>(block.data());
-  TTextSlicer slicer(block, qsizetype(FCells.size()));
+  TTextSlicer slicer(block, formatted);
   qsizetype offset = 0;
-  for (const TCell &c : FCells) {
+  const auto text = [&](const TCell &c) {
+    if (c.At < 0)
+      return FTexts[size_t(-1 - c.At)];
     for (int i = 0; i < c.Size; ++i)
       dst[offset + i] = static_cast<unsigned char>(FChars[size_t(c.At + i)]);
     dst[offset + c.Size] = 0;
-    if (c.Index >= 0 && c.Index < cells.size())
-      cells[c.Index] = slicer.Slice(offset, c.Size);
+    QString out = slicer.Slice(offset, c.Size);
     offset += c.Size + 1;
+    return out;
+  };
+  if (ascending) {
+    // The usual row, cells in order: a new list, so the row's old (often
+    // shared) one is not copied first only to be overwritten.
+    QStringList fresh;
+    fresh.reserve(cells.size());
+    size_t k = 0;
+    for (; k < FCells.size() && FCells[k].Index < 0; ++k)
+      text(FCells[k]);
+    for (qsizetype j = 0; j < cells.size(); ++j)
+      if (k < FCells.size() && FCells[k].Index == j)
+        fresh.append(text(FCells[k++]));
+      else
+        fresh.append(cells.at(j));
+    cells = std::move(fresh);
+  } else {
+    for (const TCell &c : FCells) {
+      QString t = text(c);
+      if (c.Index >= 0 && c.Index < cells.size())
+        cells[c.Index] = std::move(t);
+    }
   }
   FCells.clear();
   FChars.clear();
+  FTexts.clear();
 }
 
 // ------------------------------------------------------------ registry

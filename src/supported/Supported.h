@@ -212,16 +212,21 @@ class TRowTexts {
 public:
   // Cell `cell` will read FormatFixed(value, decimals).
   void SetFixed(int cell, double value, int decimals);
+  // Cell `cell` will read `text` (shared, not copied).
+  void Set(int cell, const QString &text);
   // Sets every gathered cell of `cells` (those past its end are dropped) and
   // starts over.
   void Flush(QStringList &cells);
 
 private:
   struct TCell {
-    int Index, At, Size;
+    int Index;
+    int At; // in FChars; -1 - i for FTexts[i]
+    int Size;
   };
   std::vector<TCell> FCells;
   std::vector<char> FChars;
+  std::vector<QString> FTexts;
 };
 // Lower-cased for the name rules.
 inline QString NameKey(const QString &name) { return name.toLower(); }

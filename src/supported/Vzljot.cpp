@@ -78,7 +78,7 @@ void Convert(TReport *report, int first, TPlanner planner) {
       if (out && j < out->Strings.size()) {
         TColumnPlan plan = j < static_cast<int>(plans.size()) ? plans[static_cast<size_t>(j)] : TColumnPlan{};
         if (plan.Rule == crRaw)
-          out->Strings[j] = row.Strings[j];
+          texts.Set(j, row.Strings[j]);
         else if (!missing)
           texts.SetFixed(j, plan.Rule == crCounter ? v - previous[size_t(j)] : v, plan.Decimals);
       }

@@ -83,6 +83,15 @@ TEST(DecoderHelpers, RowTextsShareStorageYetStayTheirOwn) {
   EXPECT_EQ(cells[2], QStringLiteral("1234.57"));
   row.Flush(cells); // nothing gathered since: nothing changes
   EXPECT_EQ(cells[0], QStringLiteral("0.0001"));
+  // In order, with a text kept as it is, into a list another row shares.
+  const QStringList shared = {QStringLiteral("---"), QStringLiteral("---"), QStringLiteral("---")};
+  cells = shared;
+  row.Set(0, QStringLiteral("FF"));
+  row.SetFixed(1, 2.675, 2);
+  row.SetFixed(3, 1, 0); // past the row: dropped
+  row.Flush(cells);
+  EXPECT_EQ(cells, (QStringList{QStringLiteral("FF"), QStringLiteral("2.68"), QStringLiteral("---")}));
+  EXPECT_EQ(shared, (QStringList{QStringLiteral("---"), QStringLiteral("---"), QStringLiteral("---")}));
 }
 
 TEST(DecoderHelpers, MissingAndPreviousReading) {
