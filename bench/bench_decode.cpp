@@ -65,7 +65,7 @@ public:
     ConsoleReporter::ReportRuns(runs);
     for (const Run &r : runs)
       if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        Ms = r.GetAdjustedRealTime();
+        Ms = r.GetAdjustedCPUTime();
   }
 };
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// Report channels of the heat-input meters (ВКТ-7, ИМ2300, ТВ7). The names are
+// The heat-input meters (ВКТ-7, ИМ2300, ТВ7): their report channels and the
+// base their families share. The names are
 // what the workstation's conversion rules and print templates key on; "HC",
 // "BOC" and "BHP" are Latin letters. The second heat input carries a third
 // pipe (circulation), the first does not: the parameter row says so in T3.
@@ -65,5 +66,39 @@ inline QByteArray TenValues(const TNetDevice &device, int system) {
       .Text(schemes[third ? 2 + rnd.Int(0, 1) : rnd.Int(0, 1)]);
   return a.Take();
 }
+
+// What the three heat-input families share: systems named "Тепловой ввод N",
+// the channels above, abnormal situations with their own header and the
+// ten-value parameter row.
+class THeatInputFamily : public TMeterFamily {
+public:
+  THeatInputFamily(QString name, std::vector<TModelInfo> models, int maxInputs, QStringList kinds, bool pressures)
+      : FName(std::move(name)), FModels(std::move(models)), FMaxInputs(maxInputs), FKinds(std::move(kinds)),
+        FPressures(pressures) {}
+
+  QString Name() const override { return FName; }
+  std::vector<TModelInfo> Models() const override { return FModels; }
+  TSystemsInfo Systems(quint8) const override {
+    TSystemsInfo s;
+    s.Typed = false;
+    s.Prefix = QStringLiteral("Тепловой ввод");
+    s.MinCount = 1;
+    s.MaxCount = FMaxInputs;
+    s.Kinds = FKinds;
+    return s;
+  }
+  std::vector<TReportChannel> ReportChannels(quint8, int system) const override {
+    return Channels(system, FPressures);
+  }
+  bool SituationsWithHeader(quint8) const override { return true; }
+  QByteArray ReportParams(const TNetDevice &device, int system) const override { return TenValues(device, system); }
+
+private:
+  QString FName;
+  std::vector<TModelInfo> FModels;
+  int FMaxInputs;
+  QStringList FKinds;
+  bool FPressures;
+};
 
 } // namespace heatinputs

@@ -2,28 +2,12 @@
 #include "HeatInputs.h"
 
 namespace {
-class TTeplocomFamily : public TMeterFamily {
+class TTeplocomFamily : public heatinputs::THeatInputFamily {
 public:
-  QString Name() const override { return QStringLiteral("Теплоком"); }
-  std::vector<TModelInfo> Models() const override {
-    return {{1, QStringLiteral("ВКТ-7"), mgrHeat, 14}, {21, QStringLiteral("ВКТ-9"), mgrHeat, 3}};
-  }
-  TSystemsInfo Systems(quint8) const override {
-    TSystemsInfo s;
-    s.Typed = false;
-    s.Prefix = QStringLiteral("Тепловой ввод");
-    s.MinCount = 1;
-    s.MaxCount = 2;
-    s.Kinds = {QStringLiteral("Отопление"), QStringLiteral("ГВС")};
-    return s;
-  }
-  std::vector<TReportChannel> ReportChannels(quint8, int system) const override {
-    return heatinputs::Channels(system, false);
-  }
-  bool SituationsWithHeader(quint8) const override { return true; }
-  QByteArray ReportParams(const TNetDevice &device, int system) const override {
-    return heatinputs::TenValues(device, system);
-  }
+  TTeplocomFamily()
+      : THeatInputFamily(QStringLiteral("Теплоком"),
+                         {{1, QStringLiteral("ВКТ-7"), mgrHeat, 14}, {21, QStringLiteral("ВКТ-9"), mgrHeat, 3}}, 2,
+                         {QStringLiteral("Отопление"), QStringLiteral("ГВС")}, false) {}
   QString MakeSerial(quint8, TRandom &rnd) const override {
     return QString::number(rnd.Range(100000, 999999));
   }

@@ -1,6 +1,7 @@
 #include "controller/FormDriverGeneralReport.h"
 
 #include "controller/FormDriver.h"
+#include "core/Models.h"
 #include "driver/DriverClient.h"
 
 #include <QSet>
@@ -17,7 +18,7 @@ QString TFormDriverGeneralReport::NothingTickedText() {
 }
 
 TFormDriverGeneralReport::TFormDriverGeneralReport(TFormDriverClient *controller) : FController(controller) {
-  FDevice._Type = 255;
+  FDevice._Type = kSummaryModel;
 }
 
 void TFormDriverGeneralReport::Release() {

@@ -79,7 +79,7 @@ public:
 
 private:
   TFormDriverClient *FController = nullptr;
-  // Stands for the whole group in the heat request: code 255.
+  // Stands for the whole group in the heat request: the summary code.
   TDevice FDevice;
   bool FStale = true;
   QString FReason;

@@ -127,10 +127,10 @@ bool TFormDriverClient::PrintReport(const TPrintClass &printClass, TReport *repo
     if (FOptions)
       print->SetWorkFolder(FOptions->WorkDir());
 
-    // A summary report has no meter: a record of code 255 stands in for
+    // A summary report has no meter: a record of the summary code stands in for
     // this print only, so the report never points at it afterwards.
     TDevice general;
-    general._Type = 255;
+    general._Type = kSummaryModel;
     struct TRestore {
       TReport *Report;
       bool Active;

@@ -13,6 +13,43 @@ namespace {
 constexpr std::array kUserKind{scNameUserKind, scNameUserKind, scNameUserKind};
 constexpr std::array kKind{scNameKind, scNameKind, scNameKind};
 
+// The meter parameters window's rows of the families that have one.
+std::vector<TParamRow> Vkt7ParamRows() {
+  return {
+      {u"G под min"_s, 0, &TReportParam::GpodMin}, {u"G под max"_s, 0, &TReportParam::GpodMax},
+      {u"G обр min"_s, 0, &TReportParam::GobrMin}, {u"G обр max"_s, 0, &TReportParam::GobrMax},
+      {u"G3 min"_s, 0, &TReportParam::G3Min},      {u"G3 max"_s, 0, &TReportParam::G3Max},
+      {u"ФТ"_s, 0, &TReportParam::Ft},             {u"Тхв"_s, 0, &TReportParam::Txb},
+      {u"Т3"_s, 0, &TReportParam::T3},             {u"Схема подключения"_s, 0, &TReportParam::ShcemeConnection},
+  };
+}
+
+std::vector<TParamRow> TemParamRows() {
+  return {
+      {u"ДУ 1"_s, 0, &TReportParam::DU},    {u"ДУ 2"_s, 1, &TReportParam::DU},
+      {u"F max 1"_s, 0, &TReportParam::Fmax}, {u"F max 2"_s, 1, &TReportParam::Fmax},
+      {u"G min 1"_s, 0, &TReportParam::Gmin}, {u"G max 1 "_s, 0, &TReportParam::Gmax}, // the blank is the model's own
+      {u"G min 2"_s, 1, &TReportParam::Gmin}, {u"G max 2"_s, 1, &TReportParam::Gmax},
+      {u"Kv 1"_s, 0, &TReportParam::Kv},      {u"Kv 2"_s, 1, &TReportParam::Kv},
+  };
+}
+
+std::vector<TParamRow> AswegaParamRows() {
+  return {
+      {u"ДУ1"_s, 0, &TReportParam::DU},       {u"ДУ2"_s, 1, &TReportParam::DU},
+      {u"G1 наим"_s, 0, &TReportParam::Gmin}, {u"G1 наиб"_s, 0, &TReportParam::Gmax},
+      {u"G2 наим"_s, 1, &TReportParam::Gmin}, {u"G2 наиб"_s, 1, &TReportParam::Gmax},
+  };
+}
+
+std::vector<TParamRow> Vzljot034ParamRows() {
+  return {
+      {u"Режим работы"_s, 0, &TReportParam::WorkMode},
+      {u"Расчетная формула"_s, 0, &TReportParam::CalculationFormula},
+      {u"Температура холодной воды"_s, 0, &TReportParam::ColdWaterTemp},
+  };
+}
+
 // One row per model; the fields left out keep TModel's defaults.
 std::vector<TModel> MakeModels() {
   const auto heat = dvgHeatMeter, electric = dvgElectricMeter, pulse = dvgPulseMeter;
@@ -21,56 +58,67 @@ std::vector<TModel> MakeModels() {
   const QString kSource = u"Источник показаний:"_s;
   const QString kHeatSystem = u"Теплосистема: "_s; // the blank is part of it
   const QString kFinalArchive = u"Итоговый архив"_s;
+  // Template folders keep the names the templates are known by.
+  const QString kTemTemplates = u"TEMPribor"_s, kAswegaTemplates = u"aswega"_s, kLogikaTemplates = u"logika"_s,
+                kVzljotTemplates = u"Vzljot"_s;
+  const auto tem = TemParamRows(), aswega = AswegaParamRows();
   return {
       {.Code = 1, .Name = u"ВКТ-7"_s, .Family = u"Teplocom"_s, .Group = heat, .PrintGroup = 1,
        .ChooserLabel = kHeatInput, .ColumnChoice = true, .ReportFromMidnight = true, .LastDataWord = kFinalArchive,
-       .LastDataPeriod = ldpReport, .SystemsCommand = true},
+       .LastDataPeriod = ldpReport, .SystemsCommand = true, .TemplateFolder = u"Teplocom"_s,
+       .ParamRows = Vkt7ParamRows()},
       {.Code = 2, .Name = u"ТЭМ-104"_s, .Family = u"Tem"_s, .Group = heat, .PrintGroup = 3, .ChooserLabel = kSystem,
-       .Captions = kUserKind, .PrintNeedsLastData = true, .SystemsCommand = true},
+       .Captions = kUserKind, .PrintNeedsLastData = true, .SystemsCommand = true, .TemplateFolder = kTemTemplates,
+       .ParamRows = tem},
       {.Code = 3, .Name = u"ТЭМ-106"_s, .Family = u"Tem"_s, .Group = heat, .PrintGroup = 3, .ChooserLabel = kSystem,
-       .Captions = kUserKind, .PrintNeedsLastData = true, .SystemsCommand = true},
+       .Captions = kUserKind, .PrintNeedsLastData = true, .SystemsCommand = true, .TemplateFolder = kTemTemplates,
+       .ParamRows = tem},
       {.Code = 4, .Name = u"ИМ2300"_s, .Family = u"Im2300"_s, .Group = heat, .PrintGroup = 7,
        .ChooserLabel = kHeatInput, .ColumnChoice = true, .LastDataWord = QString(), .SystemsCommand = true},
       {.Code = 5, .Name = u"Меркурий"_s, .Family = u"Mercury"_s, .Group = electric, .PrintGroup = 8,
-       .ChooserLabel = kSource, .ColumnChoice = true, .MissingMarker = kMissingMarkerElectric},
+       .ChooserLabel = kSource, .ColumnChoice = true, .MissingMarker = kMissingMarkerElectric,
+       .TemplateFolder = u"incotex"_s},
       {.Code = 6, .Name = u"Aswega 94/1"_s, .Family = u"Aswega"_s, .Group = heat, .PrintGroup = 4,
-       .ChooserLabel = kSystem},
+       .ChooserLabel = kSystem, .TemplateFolder = kAswegaTemplates, .ParamRows = aswega, .ParamsEditable = true},
       {.Code = 7, .Name = u"СПТ941"_s, .Family = u"Logika"_s, .Group = heat, .PrintGroup = 6, .ChooserLabel = kSource,
-       .Captions = kKind},
+       .Captions = kKind, .TemplateFolder = kLogikaTemplates},
       {.Code = 8, .Name = u"СПТ941.10"_s, .Family = u"Logika"_s, .Group = heat, .PrintGroup = 6,
-       .ChooserLabel = kSource, .Captions = kKind},
+       .ChooserLabel = kSource, .Captions = kKind, .TemplateFolder = kLogikaTemplates},
       {.Code = 9, .Name = u"Взлет ТСРВ-034"_s, .Family = u"Vzljot"_s, .Group = heat, .PrintGroup = 5,
-       .ChooserLabel = kHeatSystem},
+       .ChooserLabel = kHeatSystem, .TemplateFolder = kVzljotTemplates, .ParamRows = Vzljot034ParamRows()},
       {.Code = 10, .Name = u"Взлет ТСРВ-026"_s, .Family = u"Vzljot"_s, .Group = heat, .ChooserLabel = kHeatSystem,
-       .Decoded = false},
+       .Decoded = false, .TemplateFolder = kVzljotTemplates},
       {.Code = 11, .Name = u"Энергомера CE-301"_s, .Family = u"Ce301"_s, .Group = electric, .PrintGroup = 9,
        .ChooserLabel = kSource, .ColumnChoice = true, .MissingMarker = kMissingMarkerElectric},
       {.Code = 12, .Name = u"Аксион СР-01.16"_s, .Family = u"Axion"_s, .Group = pulse, .PrintGroup = 10,
        .ChooserLabel = kSystem},
       {.Code = 13, .Name = u"Термотроник ТВ7"_s, .Family = u"Termotronic"_s, .Group = heat, .PrintGroup = 2,
        .ChooserLabel = kHeatInput, .ColumnChoice = true, .LastDataWord = kFinalArchive,
-       .LastDataPeriod = ldpFromDayBefore},
+       .LastDataPeriod = ldpFromDayBefore, .TemplateFolder = u"Termotronic"_s},
       {.Code = 14, .Name = u"Aswega 94/2"_s, .Family = u"Aswega"_s, .Group = heat, .PrintGroup = 4,
-       .ChooserLabel = kSystem},
+       .ChooserLabel = kSystem, .TemplateFolder = kAswegaTemplates, .ParamRows = aswega, .ParamsEditable = true},
       {.Code = 15, .Name = u"Aswega 94/2M"_s, .Family = u"Aswega"_s, .Group = heat, .PrintGroup = 4,
-       .ChooserLabel = kSystem},
+       .ChooserLabel = kSystem, .TemplateFolder = kAswegaTemplates, .ParamRows = aswega, .ParamsEditable = true},
       {.Code = 16, .Name = u"Aswega 94/2M"_s, .Family = u"Aswega"_s, .Group = heat, .PrintGroup = 4,
-       .ChooserLabel = kSystem},
+       .ChooserLabel = kSystem, .TemplateFolder = kAswegaTemplates, .ParamRows = aswega, .ParamsEditable = true},
       {.Code = 17, .Name = u"Взлет ТСРВ-024"_s, .Family = u"Vzljot"_s, .Group = heat, .PrintGroup = 5,
-       .ChooserLabel = kHeatSystem, .ReportFromMidnight = true, .LastDataPeriod = ldpFromDayBefore},
+       .ChooserLabel = kHeatSystem, .ReportFromMidnight = true, .LastDataPeriod = ldpFromDayBefore,
+       .TemplateFolder = kVzljotTemplates},
       {.Code = 18, .Name = u"СПТ943"_s, .Family = u"Logika"_s, .Group = heat, .ChooserLabel = kSource,
-       .Captions = kKind},
+       .Captions = kKind, .TemplateFolder = kLogikaTemplates},
       // A name and nothing else: no decoder, no chooser, no print group.
       {.Code = 21, .Name = u"ВКТ-9"_s, .Family = u"Teplocom"_s, .Group = heat, .Decoded = false},
       {.Code = 22, .Name = u"Взлет ТСРВ-042"_s, .Family = u"Vzljot"_s, .Group = heat, .PrintGroup = 5,
-       .ChooserLabel = kHeatSystem, .Captions = {scNameKind, scNameKind, scName}},
+       .ChooserLabel = kHeatSystem, .Captions = {scNameKind, scNameKind, scName}, .TemplateFolder = kVzljotTemplates},
       {.Code = 23, .Name = u"Пульсар 10"_s, .Family = u"Pulsar"_s, .Group = pulse, .PrintGroup = 10,
        .ChooserLabel = kSystem},
       {.Code = 24, .Name = u"ТЭМ-104М"_s, .Family = u"Tem"_s, .Group = heat, .PrintGroup = 3, .ChooserLabel = kSystem,
-       .Captions = {scNameUserKind, scName, scName}},
+       .Captions = {scNameUserKind, scName, scName}, .TemplateFolder = kTemTemplates, .ParamRows = tem},
       {.Code = 25, .Name = u"ТЭМ-104"_s, .Family = u"Tesmart"_s, .Group = heat, .PrintGroup = 3,
-       .ChooserLabel = kSystem, .Captions = {scNameUserKind, scName, scName}},
-      {.Code = 255, .Name = u"Сводный отчет"_s, .Family = u"General"_s, .PrintGroup = 11, .ChooserLabel = kSystem},
+       .ChooserLabel = kSystem, .Captions = {scNameUserKind, scName, scName}, .TemplateFolder = kTemTemplates,
+       .ParamRows = tem},
+      {.Code = kSummaryModel, .Name = u"Сводный отчет"_s, .Family = u"General"_s, .PrintGroup = 11,
+       .ChooserLabel = kSystem, .TemplateFolder = u"general"_s},
   };
 }
 
@@ -152,69 +200,6 @@ const TDevicesGroup *FindPrintGroup(int code) {
   const auto &groups = PrintGroups();
   return id >= 0 && id < static_cast<int>(groups.size()) ? &groups[static_cast<size_t>(id)] : nullptr;
 }
-
-namespace {
-const std::vector<TParamRow> &NoParamRows() {
-  static const std::vector<TParamRow> none;
-  return none;
-}
-
-const std::vector<TParamRow> &Vkt7ParamRows() {
-  static const std::vector<TParamRow> rows = {
-      {u"G под min"_s, 0, &TReportParam::GpodMin}, {u"G под max"_s, 0, &TReportParam::GpodMax},
-      {u"G обр min"_s, 0, &TReportParam::GobrMin}, {u"G обр max"_s, 0, &TReportParam::GobrMax},
-      {u"G3 min"_s, 0, &TReportParam::G3Min},      {u"G3 max"_s, 0, &TReportParam::G3Max},
-      {u"ФТ"_s, 0, &TReportParam::Ft},             {u"Тхв"_s, 0, &TReportParam::Txb},
-      {u"Т3"_s, 0, &TReportParam::T3},             {u"Схема подключения"_s, 0, &TReportParam::ShcemeConnection},
-  };
-  return rows;
-}
-
-const std::vector<TParamRow> &TemParamRows() {
-  static const std::vector<TParamRow> rows = {
-      {u"ДУ 1"_s, 0, &TReportParam::DU},    {u"ДУ 2"_s, 1, &TReportParam::DU},
-      {u"F max 1"_s, 0, &TReportParam::Fmax}, {u"F max 2"_s, 1, &TReportParam::Fmax},
-      {u"G min 1"_s, 0, &TReportParam::Gmin}, {u"G max 1 "_s, 0, &TReportParam::Gmax}, // the blank is the model's own
-      {u"G min 2"_s, 1, &TReportParam::Gmin}, {u"G max 2"_s, 1, &TReportParam::Gmax},
-      {u"Kv 1"_s, 0, &TReportParam::Kv},      {u"Kv 2"_s, 1, &TReportParam::Kv},
-  };
-  return rows;
-}
-
-const std::vector<TParamRow> &AswegaParamRows() {
-  static const std::vector<TParamRow> rows = {
-      {u"ДУ1"_s, 0, &TReportParam::DU},       {u"ДУ2"_s, 1, &TReportParam::DU},
-      {u"G1 наим"_s, 0, &TReportParam::Gmin}, {u"G1 наиб"_s, 0, &TReportParam::Gmax},
-      {u"G2 наим"_s, 1, &TReportParam::Gmin}, {u"G2 наиб"_s, 1, &TReportParam::Gmax},
-  };
-  return rows;
-}
-
-const std::vector<TParamRow> &Vzljot034ParamRows() {
-  static const std::vector<TParamRow> rows = {
-      {u"Режим работы"_s, 0, &TReportParam::WorkMode},
-      {u"Расчетная формула"_s, 0, &TReportParam::CalculationFormula},
-      {u"Температура холодной воды"_s, 0, &TReportParam::ColdWaterTemp},
-  };
-  return rows;
-}
-
-bool IsAswega(int code) { return code == 6 || code == 14 || code == 15 || code == 16; }
-} // namespace
-
-const std::vector<TParamRow> &ParamRows(int code) {
-  switch (code) {
-  case 1: return Vkt7ParamRows();
-  case 2:
-  case 3:
-  case 24:
-  case 25: return TemParamRows();
-  case 9: return Vzljot034ParamRows();
-  default: return IsAswega(code) ? AswegaParamRows() : NoParamRows();
-  }
-}
-
-bool ParamsEditable(int code) { return IsAswega(code); }
 
 QString OperatorColumnName(const QString &name) {
   // The field names some heat calculators send instead of a caption; a

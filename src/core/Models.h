@@ -36,6 +36,17 @@ enum TLastDataPeriod : quint8 {
   ldpFromDayBefore, // from the day before the report's start to its end
 };
 
+// A row of the meter parameters window: its caption, the parameter set it
+// shows (0 the first, 1 the second) and the set's field.
+struct TParamRow {
+  QString Caption;
+  int Set = 0;
+  QString TReportParam::*Field = nullptr;
+};
+// The device type code of the summary report: no meter has it; a record of
+// this code stands in for the whole group where a meter is expected.
+inline constexpr quint8 kSummaryModel = 255;
+
 struct TModel {
   quint8 Code = 0;
   QString Name = QStringLiteral("Неизвестно");
@@ -61,6 +72,12 @@ struct TModel {
   // The workstation turns the model's report answers into figures; false for
   // a model it only lists (its reports would show nothing but markers).
   bool Decoded = true;
+  // The folder under the print templates that holds the family's templates.
+  QString TemplateFolder = {};
+  // The rows of the meter parameters window (none for most models) and
+  // whether the operator may change them and store them on the server.
+  std::vector<TParamRow> ParamRows = {};
+  bool ParamsEditable = false;
 
   TSystemCaption Caption(TSystemCaptionContext context) const { return Captions[context]; }
 };
@@ -85,14 +102,7 @@ const std::vector<TDevicesGroup> &PrintGroups();
 // The print group of the code, or nullptr.
 const TDevicesGroup *FindPrintGroup(int code);
 
-// A row of the meter parameters window: its caption, the parameter set it
-// shows (0 the first, 1 the second) and the set's field.
-struct TParamRow {
-  QString Caption;
-  int Set = 0;
-  QString TReportParam::*Field = nullptr;
-};
 // The rows of the meter parameters window for the code (none for most).
-const std::vector<TParamRow> &ParamRows(int code);
+inline const std::vector<TParamRow> &ParamRows(int code) { return ModelOf(code).ParamRows; }
 // The operator may change the meter's parameters and store them on the server.
-bool ParamsEditable(int code);
+inline bool ParamsEditable(int code) { return ModelOf(code).ParamsEditable; }

@@ -1,6 +1,7 @@
 #include "core/OptionsClient.h"
 
 #include "core/Guarded.h"
+#include "core/Models.h"
 
 #include <QDomNodeList>
 
@@ -11,21 +12,6 @@ namespace {
 
 constexpr qint64 kIntMin = std::numeric_limits<qint32>::min();
 constexpr qint64 kIntMax = std::numeric_limits<qint32>::max();
-
-const char *const kDeviceNames[] = {
-    "По умолчанию",
-    "Теплоком ВКТ-7",
-    "Термотроник ТВ7",
-    "ТЭМ-104, ТЭМ-104М, ТЭМ-106",
-    "Aswega 94, 94/2, 94/2M",
-    "Взлет ТСРВ-024, ТСРВ-034, ТСРВ-042",
-    "Логика СПТ 941, СПТ 941.10",
-    "Маяк ИМ2300",
-    "Меркурий 230",
-    "Энергомера CE-301",
-    "Axion SR-01.16, Пульсар 10",
-    "Сводный отчет",
-};
 
 TOptionsForm DefaultForm() {
   TOptionsForm form;
@@ -71,11 +57,11 @@ bool TClientOptions::SetDefault() {
     FMap = DefaultMap();
     FTerminalFilter = TOptionsTerminalFilter{true, true, true, true, true, true, true, true, true};
     FPrint.clear();
-    quint8 type = 0;
-    for (const char *name : kDeviceNames) {
+    // One row per print group of the model table.
+    for (const TDevicesGroup &group : PrintGroups()) {
       TOprtionsPrintForDevice device;
-      device.DeviceType = type++;
-      device.DeviceName = QString::fromUtf8(name);
+      device.DeviceType = group.ID;
+      device.DeviceName = group.Name;
       device.OptionsPrint.CountOfCopy = 1;
       device.OptionsPrint.Zoom = 95;
       device.OptionsPrint.Orientation = 1;

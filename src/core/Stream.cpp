@@ -44,6 +44,39 @@ QString TMemoryStream::ReadText() {
   return s;
 }
 
+void TMemoryStream::ReadTexts(qint32 count, QStringList &into) {
+  // The lengths first: a short buffer fails before anything is appended.
+  qsizetype at = FPosition, chars = 0;
+  for (qint32 i = 0; i < count; ++i) {
+    qint32 n = 0;
+    if (FData.size() - at < qsizetype(sizeof n))
+      throw EReadError(QStringLiteral("Ошибка чтения потока: данные неполные"));
+    std::memcpy(&n, FData.constData() + at, sizeof n);
+    at += qsizetype(sizeof n);
+    if (n < 0 || n > FData.size() - at)
+      throw EReadError(QStringLiteral("Ошибка чтения потока: данные неполные"));
+    at += n;
+    chars += qsizetype(n) + 1; // and its '\0'
+  }
+  if (count <= 0)
+    return;
+  QString block(chars, Qt::Uninitialized);
+  char16_t *dst = reinterpret_cast<char16_t *>(block.data());
+  TTextSlicer slicer(block, count);
+  into.reserve(into.size() + count);
+  qsizetype offset = 0;
+  for (qint32 i = 0; i < count; ++i) {
+    qint32 n = 0;
+    std::memcpy(&n, FData.constData() + FPosition, sizeof n);
+    FPosition += qsizetype(sizeof n);
+    FromAnsiInto(FData.constData() + FPosition, n, dst + offset);
+    dst[offset + n] = 0;
+    FPosition += n;
+    into.append(slicer.Slice(offset, n));
+    offset += qsizetype(n) + 1;
+  }
+}
+
 QString TMemoryStream::ReadWideText() {
   qint32 n = ReadInteger();
   if (n < 0 || n > Remaining() / 2)

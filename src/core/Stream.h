@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <cstring>
 
@@ -49,6 +50,10 @@ public:
   double ReadDouble() { return ReadValue<double>(); }
   // 4-byte length, then that many Windows-1251 bytes.
   QString ReadText();
+  // `count` texts as ReadText reads them, appended to `into`; they share one
+  // block of storage. Throws EReadError, appending nothing, when the buffer
+  // does not hold them all.
+  void ReadTexts(qint32 count, QStringList &into);
   // 4-byte length in characters, then UTF-16LE.
   QString ReadWideText();
   void WriteInteger(qint32 v) { WriteValue(v); }

@@ -70,8 +70,29 @@ QByteArray ToAnsi(const QString &text) {
 
 QString FromAnsi(const char *data, qsizetype size) {
   QString out(size, Qt::Uninitialized);
-  QChar *dst = out.data();
-  for (qsizetype i = 0; i < size; ++i)
-    dst[i] = QChar(kToUnicode[static_cast<unsigned char>(data[i])]);
+  FromAnsiInto(data, size, reinterpret_cast<char16_t *>(out.data()));
   return out;
+}
+
+void FromAnsiInto(const char *data, qsizetype size, char16_t *out) {
+  for (qsizetype i = 0; i < size; ++i)
+    out[i] = kToUnicode[static_cast<unsigned char>(data[i])];
+}
+
+TTextSlicer::TTextSlicer(QString &block, qsizetype slices) : FWhole(block.data_ptr()), FLeft(slices) {
+  // One atomic step for the whole row rather than one per text.
+  if (FLeft > 0)
+    FWhole.d_ptr()->ref_.fetchAndAddRelaxed(static_cast<int>(FLeft));
+}
+
+TTextSlicer::~TTextSlicer() {
+  // The block itself still holds a reference: this never frees it.
+  if (FLeft > 0)
+    FWhole.d_ptr()->ref_.fetchAndSubRelaxed(static_cast<int>(FLeft));
+}
+
+QString TTextSlicer::Slice(qsizetype offset, qsizetype size) {
+  Q_ASSERT(FLeft > 0);
+  --FLeft;
+  return QString(QString::DataPointer(FWhole.d_ptr(), FWhole.data() + offset, size));
 }

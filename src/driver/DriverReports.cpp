@@ -137,7 +137,7 @@ bool TDriverClient::GetSystems(TDevice *device, TDeviceSystems *systems, QString
   if (!OpenDecoder(device->_Type, decoder))
     return false;
   return Run([&] {
-    caption = decoder.Model->GetSystemsCaption();
+    caption = ModelOf(device->_Type).ChooserLabel;
     TPacketClient packet;
     Add(packet, device->RID);
     return Read(decoder, packet, cmdDeviceSystems, &supported::TDevice::GetSystems, systems);
@@ -378,7 +378,7 @@ bool TDriverClient::GetReportGeneralForElectricMeter(const TDevices *devices, co
   if (NoArguments(!report || (water ? nc == 0 : nd + nc == 0)))
     return false;
   TDecoder decoder;
-  if (!OpenDecoder(255, decoder))
+  if (!OpenDecoder(kSummaryModel, decoder))
     return false;
   return Run([&] {
     report->Up = from;

@@ -4,6 +4,7 @@
 
 #include "core/FormatSettings.h"
 #include "core/Logs.h"
+#include "core/Models.h"
 #include "core/TerminalState.h"
 #include "print/Printers.h"
 
@@ -37,6 +38,15 @@ QString DefaultTemplatesPath() {
     if (QFileInfo(c).isDir())
       return QDir(c).absolutePath();
   return QDir(candidates.first()).absolutePath();
+}
+
+QString ModelTemplate(quint8 code, const QString &file) {
+  return QStringLiteral("templates\\") + ModelOf(code).TemplateFolder + QLatin1Char('\\') + file;
+}
+
+QString ModelTemplate(const TReport &report, quint8 code, const QString &file) {
+  const bool own = report.Device && !ModelOf(report.Device->_Type).TemplateFolder.isEmpty();
+  return ModelTemplate(own ? report.Device->_Type : code, file);
 }
 
 QString ResolveTemplate(const QString &templatesPath, const QString &name) {

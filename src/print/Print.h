@@ -55,6 +55,12 @@ QString DefaultTemplatesPath();
 // (.fods). Empty when there is none.
 QString ResolveTemplate(const QString &templatesPath, const QString &name);
 
+// A layout's template name: `file` in the template folder of the report's
+// meter model, of model `code` when the report has no meter.
+QString ModelTemplate(const TReport &report, quint8 code, const QString &file);
+// `file` in the template folder of model `code`.
+QString ModelTemplate(quint8 code, const QString &file);
+
 // The print options of the meter model's print group; the defaults (one
 // copy, 95 %, portrait, 1 cm margins, default printer) when the model is in
 // no group or the options have no row for its group.

@@ -9,9 +9,9 @@ QString TAswegaPrint::GetTemplate(const TReport &report) {
   case 6:
   case 14:
   case 15:
-    return QStringLiteral("templates\\aswega\\daily_m.xls");
+    return ModelTemplate(report, 6, QStringLiteral("daily_m.xls"));
   case 16:
-    return QStringLiteral("templates\\aswega\\daily_v.xls");
+    return ModelTemplate(report, 6, QStringLiteral("daily_v.xls"));
   default:
     return {};
   }

@@ -1,6 +1,7 @@
 #include "print/PrintGeneral.h"
 
 #include "core/FormatSettings.h"
+#include "core/Models.h"
 
 namespace {
 QString HeatMeterText(const TDevice &d) {
@@ -16,9 +17,9 @@ TCellRange Row(int row, int column1, int column2) {
 
 QString TGeneralPrint::GetTemplate(const TReport &report) {
   switch (report.GeneralType) {
-  case rgtForHeatMeter: return QStringLiteral("templates\\general\\general_heat.xls");
-  case rgtForElectricMeter: return QStringLiteral("templates\\general\\general_el.xls");
-  case rgtForWaterMeter: return QStringLiteral("templates\\general\\general_water.xls");
+  case rgtForHeatMeter: return ModelTemplate(kSummaryModel, QStringLiteral("general_heat.xls"));
+  case rgtForElectricMeter: return ModelTemplate(kSummaryModel, QStringLiteral("general_el.xls"));
+  case rgtForWaterMeter: return ModelTemplate(kSummaryModel, QStringLiteral("general_water.xls"));
   default: return {};
   }
 }

@@ -11,9 +11,6 @@
 #include <cmath>
 
 namespace {
-// The stand-in meter of a summary report (see the printing entry).
-constexpr quint8 kSummaryCode = 255;
-
 // Rough widths of the template's Liberation Sans at 9 pt, in cm per
 // character: generous, a column too wide costs less than a cut figure.
 constexpr double kCharCm = 0.19;
@@ -26,7 +23,7 @@ constexpr double kPaperShortCm = 21.0;
 constexpr double kPaperLongCm = 29.7;
 
 bool IsSummary(const TReport &report) {
-  return report.GeneralType != rgtNone || !report.Device || report.Device->_Type == kSummaryCode;
+  return report.GeneralType != rgtNone || !report.Device || report.Device->_Type == kSummaryModel;
 }
 
 QString RowCaption(const TReport &report, const TReportItem &row) {

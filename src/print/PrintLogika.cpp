@@ -8,10 +8,10 @@ QString TLogikaPrint::GetTemplate(const TReport &report) {
   QString name;
   switch (report.Device->_Type) {
   case 7:
-    name = QStringLiteral("templates\\logika\\spt941_daily");
+    name = ModelTemplate(report, 7, QStringLiteral("spt941_daily"));
     break;
   case 8:
-    name = QStringLiteral("templates\\logika\\spt941.10_daily");
+    name = ModelTemplate(report, 7, QStringLiteral("spt941.10_daily"));
     break;
   default:
     return {};

@@ -25,11 +25,11 @@ QString SystemNumber(const QString &name) {
 }
 } // namespace
 
-QString TTEMPriborPrint::VolumeQuestion() {
+QString TTemPrint::VolumeQuestion() {
   return QStringLiteral("Вы хотите распечатать отчет с показателем объема \"V\" вместо массы \"M\"?");
 }
 
-QString TTEMPriborPrint::TemplateFor(const QString &kind, TReportType type, bool volume) {
+QString TTemPrint::TemplateFor(const QString &kind, TReportType type, bool volume) {
   const bool hour = type == rtHour;
   if (!hour && type != rtDaily && type != rtAny)
     return {};
@@ -56,19 +56,20 @@ QString TTEMPriborPrint::TemplateFor(const QString &kind, TReportType type, bool
       name += QStringLiteral("_v");
     if (hour)
       name += QStringLiteral("_h");
-    return QStringLiteral("templates\\TEMPribor\\") + name + QStringLiteral(".xls");
+    return name + QStringLiteral(".xls");
   }
   return {};
 }
 
-QString TTEMPriborPrint::GetTemplate(const TReport &report) {
+QString TTemPrint::GetTemplate(const TReport &report) {
   const QString kind = report.System ? report.System->_Type : QString();
   // The question comes first, whatever the report type.
   const bool volume = !HotWater(kind).isEmpty() && AskYesNo(VolumeQuestion());
-  return TemplateFor(kind, report._Type, volume);
+  const QString name = TemplateFor(kind, report._Type, volume);
+  return name.isEmpty() ? name : ModelTemplate(report, 2, name);
 }
 
-bool TTEMPriborPrint::AddErrors(const TReportDayErrors &errors, TSheet &sheet) {
+bool TTemPrint::AddErrors(const TReportDayErrors &errors, TSheet &sheet) {
   return Step([&] {
     for (const TReportItem &row : errors.Items) {
       if (row.Strings.isEmpty())
@@ -83,7 +84,7 @@ bool TTEMPriborPrint::AddErrors(const TReportDayErrors &errors, TSheet &sheet) {
   });
 }
 
-bool TTEMPriborPrint::AddDevInfo(const TReport &report, TSheet &sheet) {
+bool TTemPrint::AddDevInfo(const TReport &report, TSheet &sheet) {
   return Step([&] {
     if (!report.Device)
       throw Exception(QStringLiteral("Не указан прибор учета."));
@@ -99,7 +100,7 @@ bool TTEMPriborPrint::AddDevInfo(const TReport &report, TSheet &sheet) {
   });
 }
 
-bool TTEMPriborPrint::AddInfo(const TReport &report, TSheet &sheet) {
+bool TTemPrint::AddInfo(const TReport &report, TSheet &sheet) {
   if (!AddDevInfo(report, sheet))
     return false;
   return Step([&] {
@@ -142,7 +143,7 @@ bool TTEMPriborPrint::AddInfo(const TReport &report, TSheet &sheet) {
   });
 }
 
-QString TTEMPriborPrint::RowLabel(const TReportItems &rows, size_t k, TReportType type) {
+QString TTemPrint::RowLabel(const TReportItems &rows, size_t k, TReportType type) {
   const double at = rows[k].DateTime;
   const bool after23 = k > 0 && AtHour23(rows[k - 1].DateTime);
   if (type == rtHour)
@@ -152,7 +153,7 @@ QString TTEMPriborPrint::RowLabel(const TReportItems &rows, size_t k, TReportTyp
   return DaysToDate(at).toString(QStringLiteral("dd.MM"));
 }
 
-bool TTEMPriborPrint::AddReport(const TReport &report, TSheet &sheet) {
+bool TTemPrint::AddReport(const TReport &report, TSheet &sheet) {
   return Step([&] {
     const TReportItems &rows = report.Items;
     if (rows.size() > size_t(kMaxRows))
@@ -204,4 +205,4 @@ bool TTEMPriborPrint::AddReport(const TReport &report, TSheet &sheet) {
   });
 }
 
-ORVENT_PRINT_LAYOUT(TTEMPriborPrint, 2, 3, 24, 25)
+ORVENT_PRINT_LAYOUT(TTemPrint, 2, 3, 24)

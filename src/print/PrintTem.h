@@ -1,12 +1,12 @@
 #pragma once
-// ТЭМ heat meters (codes 2, 3, 24, 25): hourly, daily and arbitrary-period
-// reports. The template follows the kind of the system and the report type;
+// ТЭМ heat meters (codes 2, 3, 24; 25 registers in PrintTesmart.cpp): hourly,
+// daily and arbitrary-period reports. The template follows the kind of the system and the report type;
 // for hot water the operator chooses between volume and mass. The meter's
 // flow parameters and the codes of the day's abnormal situations go along.
 #include "print/Print.h"
 
-class TTEMPriborPrint : public TPrint {
-  ORVENT_OBJECT(TTEMPriborPrint, "uCore.Print.TEMPribor")
+class TTemPrint : public TPrint {
+  ORVENT_OBJECT(TTemPrint, "uCore.Print.Tem")
 public:
   // Key, unit, last-row and last-reading rows of "Datas"; the first data
   // row; the template columns searched; the column of the situation codes.
@@ -30,8 +30,8 @@ public:
   bool AddReport(const TReport &report, TSheet &sheet) override;
 
   static QString VolumeQuestion();
-  // The template of a system kind and report type with the operator's
-  // answer; empty when there is none.
+  // The template file (in the model's template folder) of a system kind and
+  // report type with the operator's answer; empty when there is none.
   static QString TemplateFor(const QString &kind, TReportType type, bool volume);
   // The label of grid row k in the date column.
   static QString RowLabel(const TReportItems &rows, size_t k, TReportType type);

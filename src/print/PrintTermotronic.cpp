@@ -4,7 +4,7 @@ QString TTermotronicPrint::GetTemplate(const TReport &report) {
   FNSReportExtended = false;
   if (report._Type != rtDaily && report._Type != rtAny)
     return {};
-  return QStringLiteral("templates\\Termotronic\\суточный_итоговый.xls");
+  return ModelTemplate(report, 13, QStringLiteral("суточный_итоговый.xls"));
 }
 
 ORVENT_PRINT_LAYOUT(TTermotronicPrint, 13)

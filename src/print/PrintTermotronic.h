@@ -1,7 +1,7 @@
 #pragma once
 // Термотроник ТВ7: the heat-input daily summary with one template and no
 // detailed abnormal-situation section.
-#include "print/PrintTeplocom.h"
+#include "print/PrintHeatInputs.h"
 
 class TTermotronicPrint : public THeatInputPrint {
   ORVENT_OBJECT(TTermotronicPrint, "uCore.Print.Termotronic")

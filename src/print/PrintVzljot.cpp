@@ -57,20 +57,20 @@ QString TVzljotPrint::GetTemplate(const TReport &report) {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     const QString mode = QString(p.WorkMode).remove(blanks).toLower();
     if (mode == QStringLiteral("аналога-0") || mode == QStringLiteral("аналогб-0"))
-      return QStringLiteral("templates\\Vzljot\\TCPB-03X_А-0_Б-0_daily.xls");
+      return ModelTemplate(report, 9, QStringLiteral("TCPB-03X_А-0_Б-0_daily.xls"));
     if (mode == QStringLiteral("аналогв-0"))
-      return QStringLiteral("templates\\Vzljot\\TCPB-03X_В-0_daily.xls");
+      return ModelTemplate(report, 9, QStringLiteral("TCPB-03X_В-0_daily.xls"));
     if (mode == QStringLiteral("аналога-2"))
-      return QStringLiteral("templates\\Vzljot\\TCPB-03X_А-2_daily.xls");
+      return ModelTemplate(report, 9, QStringLiteral("TCPB-03X_А-2_daily.xls"));
     if (mode == QStringLiteral("аналогб-1"))
-      return QStringLiteral("templates\\Vzljot\\TCPB-03X_Б-1_daily.xls");
+      return ModelTemplate(report, 9, QStringLiteral("TCPB-03X_Б-1_daily.xls"));
     return {};
   }
   case 17:
-    return QStringLiteral("templates\\Vzljot\\TCPB-02X_daily.xls");
+    return ModelTemplate(report, 9, QStringLiteral("TCPB-02X_daily.xls"));
   case 22:
     if (p.Scheme == QLatin1String("A1") || p.Scheme == QLatin1String("A2"))
-      return QStringLiteral("templates\\Vzljot\\TCPB-04X_A1_daily.xls");
+      return ModelTemplate(report, 9, QStringLiteral("TCPB-04X_A1_daily.xls"));
     return {};
   default:
     return {};

@@ -65,8 +65,6 @@ void Convert(TReport *report, int first, TColumnRule (*rule)(const QString &)) {
 
 bool TAswega::GetSystems(TPacketClient *packet, TDeviceSystems *systems) { return ReadTypedSystems(packet, systems); }
 
-QString TAswega::GetSystemsCaption() { return QStringLiteral("Выбор системы:"); }
-
 bool TAswega::ReportReadErrors(TPacketClient *packet, TReportErrors *errors) {
   return ReadErrorsFixedColumns(packet, errors);
 }

@@ -51,8 +51,6 @@ bool TElectricMeter::GetSystems(TPacketClient *packet, TDeviceSystems *systems) 
   return ReadPlainSystems(packet, systems);
 }
 
-QString TElectricMeter::GetSystemsCaption() { return QStringLiteral("Источник показаний:"); }
-
 quint8 TElectricMeter::GetSystemNumber(const TDeviceSystem *, const QString &) {
   // The server keeps one set of readings per meter and expects 0 whatever
   // system (tariff) the operator picked.
@@ -75,23 +73,17 @@ bool TElectricMeter::ReportReadDataLast(TPacketClient *packet, TReport *report) 
   if (!packet || !report)
     return false;
   return Quiet([&] {
-    TMemoryStream &b = Block(packet);
-    const qint32 c = b.ReadInteger();
-    const qint32 r = b.ReadInteger();
-    if (c < 1 || r < 2)
-      throw EReadError(QStringLiteral("в ответе нет показаний"));
-    CheckCount(b, qint64(c) * 2, 4);
+    TAnswerTable table(Block(packet), QStringLiteral("в ответе нет показаний"), 1, 2, 2);
     TReportItem blank;
-    for (qint32 j = 1; j < c; ++j)
+    for (qint32 j = 1; j < table.Columns(); ++j)
       blank.Strings.append(QString());
     report->FirstData = blank;
     report->LastData = blank;
-    for (qint32 j = 0; j < c; ++j)
-      b.ReadText();
+    table.SkipHeader();
     TReportItem last = blank;
-    last.DateTime = DateTimeCell(b);
-    for (qint32 j = 1; j < c; ++j) {
-      const QString text = b.ReadText();
+    last.DateTime = table.Time();
+    for (qint32 j = 1; j < table.Columns(); ++j) {
+      const QString text = table.Cell();
       // An empty cell is a reading the terminal did not take; any other
       // text that is no number fails the request.
       double v = 0;
@@ -123,8 +115,6 @@ bool TElectricMeter::ReportWriteColumnsSelected(TPacketClient *packet, TReport *
 bool TPulseCounter::GetSystems(TPacketClient *packet, TDeviceSystems *systems) {
   return ReadTypedSystems(packet, systems);
 }
-
-QString TPulseCounter::GetSystemsCaption() { return QStringLiteral("Выбор системы:"); }
 
 bool TPulseCounter::ReportReadErrors(TPacketClient *packet, TReportErrors *errors) {
   return ReadErrorsFixedColumns(packet, errors);

@@ -36,7 +36,6 @@ public:
   static constexpr double kRegisterScale = 2000;
 
   bool GetSystems(TPacketClient *packet, TDeviceSystems *systems) override;
-  QString GetSystemsCaption() override;
   quint8 GetSystemNumber(const TDeviceSystem *system, const QString &name) override;
   bool ReportReadErrors(TPacketClient *packet, TReportErrors *errors) override;
   bool ReportReadDataLast(TPacketClient *packet, TReport *report) override;
@@ -54,7 +53,6 @@ public:
   using TDevice::TDevice;
 
   bool GetSystems(TPacketClient *packet, TDeviceSystems *systems) override;
-  QString GetSystemsCaption() override;
   bool ReportReadErrors(TPacketClient *packet, TReportErrors *errors) override;
   bool ReportConversion(TReport *report) override;
 };

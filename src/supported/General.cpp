@@ -1,6 +1,7 @@
 #include "supported/General.h"
 
 #include "core/FormatSettings.h"
+#include "core/Models.h"
 
 #include <QHash>
 
@@ -36,8 +37,6 @@ int TGeneral::LeadingTexts(TReportGeneralType type) {
 
 bool TGeneral::GetSystems(TPacketClient *packet, TDeviceSystems *systems) { return ReadTypedSystems(packet, systems); }
 
-QString TGeneral::GetSystemsCaption() { return QStringLiteral("Выбор системы:"); }
-
 bool TGeneral::ReportReadData(TPacketClient *packet, TReport *report) {
   if (!packet || !report)
     return false;
@@ -46,30 +45,21 @@ bool TGeneral::ReportReadData(TPacketClient *packet, TReport *report) {
     FError = QStringLiteral("Сводный отчет вида \"%1\" не поддерживается").arg(report->GeneralTypeToStr());
     return false;
   }
-  TMemoryStream &b = Block(packet);
-  const qint32 c = b.ReadInteger();
-  const qint32 r = b.ReadInteger();
-  if (c < k || r < 1)
-    throw EReadError(QStringLiteral("недопустимый размер сводного отчета: %1 x %2").arg(c).arg(r));
-  CheckCount(b, qint64(c) * r, 4);
-  report->Columns.assign(static_cast<size_t>(c), TReportColumn{});
-  for (TReportColumn &col : report->Columns) {
-    col.Name = b.ReadText();
-    col.Show = true;
-  }
-  TReportItems rows(static_cast<size_t>(r - 1));
+  TAnswerTable table(Block(packet), QStringLiteral("недопустимый размер сводного отчета: %1 x %2"), k);
+  table.Header(report->Columns, true);
+  TReportItems rows(static_cast<size_t>(table.Rows()));
   for (TReportItem &row : rows) {
     bool ok = false;
-    row.RID = b.ReadText().trimmed().toInt(&ok);
+    row.RID = table.Cell().trimmed().toInt(&ok);
     if (!ok)
       row.RID = 0;
     if (k >= 2)
-      row.Caption = b.ReadText();
+      row.Caption = table.Cell();
     if (k >= 3)
-      row.IsPulseChannel = BooleanText(b.ReadText());
-    row.Strings.reserve(c - k);
-    for (qint32 j = k; j < c; ++j)
-      row.Strings.append(b.ReadText());
+      row.IsPulseChannel = BooleanText(table.Cell());
+    row.Strings.reserve(table.Columns() - k);
+    for (qint32 j = k; j < table.Columns(); ++j)
+      row.Strings.append(table.Cell());
   }
   report->Source = std::move(rows);
   return true;
@@ -132,6 +122,6 @@ bool TGeneral::ReportConversion(TReport *report) {
   });
 }
 
-ORVENT_DECODER(TGeneral, "Группа параметров", 255)
+ORVENT_DECODER(TGeneral, "Группа параметров", kSummaryModel)
 
 } // namespace supported

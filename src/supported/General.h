@@ -13,7 +13,6 @@ public:
   using TDevice::TDevice;
 
   bool GetSystems(TPacketClient *packet, TDeviceSystems *systems) override;
-  QString GetSystemsCaption() override;
   bool ReportReadData(TPacketClient *packet, TReport *report) override;
   bool ReportReadErrors(TPacketClient *packet, TReportErrors *errors) override;
   bool ReportReadParams(TPacketClient *packet, TReport *report) override;

@@ -14,8 +14,6 @@ bool THeatInputDevice::GetSystems(TPacketClient *packet, TDeviceSystems *systems
   return ReadPlainSystems(packet, systems);
 }
 
-QString THeatInputDevice::GetSystemsCaption() { return QStringLiteral("Выбор теплового ввода:"); }
-
 bool THeatInputDevice::ReportReadErrors(TPacketClient *packet, TReportErrors *errors) {
   return ReadErrorsServerColumns(packet, errors);
 }

@@ -23,7 +23,6 @@ public:
   using TDevice::TDevice;
 
   bool GetSystems(TPacketClient *packet, TDeviceSystems *systems) override;
-  QString GetSystemsCaption() override;
   bool ReportReadErrors(TPacketClient *packet, TReportErrors *errors) override;
   bool ReportReadColumnsSelected(TPacketClient *packet, TReport *report) override;
   bool ReportWriteColumnsSelected(TPacketClient *packet, TReport *report) override;

@@ -15,8 +15,6 @@ bool IsMarker(const QString &text) {
 
 bool TLogika::GetSystems(TPacketClient *packet, TDeviceSystems *systems) { return ReadTypedSystems(packet, systems); }
 
-QString TLogika::GetSystemsCaption() { return QStringLiteral("Источник показаний:"); }
-
 // The server keeps one archive per meter: every scheme is asked as 0.
 quint8 TLogika::GetSystemNumber(const TDeviceSystem *, const QString &) { return 0; }
 

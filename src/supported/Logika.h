@@ -11,7 +11,6 @@ public:
   using TDevice::TDevice;
 
   bool GetSystems(TPacketClient *packet, TDeviceSystems *systems) override;
-  QString GetSystemsCaption() override;
   quint8 GetSystemNumber(const TDeviceSystem *system, const QString &name) override;
   bool ReportReadErrors(TPacketClient *packet, TReportErrors *errors) override;
   bool ReportReadDataLast(TPacketClient *packet, TReport *report) override;

@@ -4,11 +4,13 @@
 #include "core/FormatSettings.h"
 #include "core/Guarded.h"
 #include "core/Models.h"
+#include "core/TextCodec.h"
 #include "proto/Commands.h"
 #include "proto/Proto.h"
 
 #include <QSet>
 #include <charconv>
+#include <limits>
 #include <cstring>
 #include <cmath>
 #include <map>
@@ -127,28 +129,66 @@ qint32 TDevice::ReadCount(TMemoryStream &b, qint64 minBytes) {
 }
 
 double TDevice::DateTimeCell(TMemoryStream &b) {
-  QString text = b.ReadText();
-  // The server's own form "dd.MM.yyyy HH:mm:ss" directly; anything else
-  // through the general reader.
-  if (text.size() == 19 && text[2] == u'.' && text[5] == u'.' && text[10] == u' ' && text[13] == u':' &&
-      text[16] == u':') {
-    auto num = [&text](int at, int len) {
-      int v = 0;
-      for (int i = at; i < at + len; ++i) {
-        char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-          return -1;
-        v = v * 10 + (c - u'0');
+  // The server's own form "dd.MM.yyyy HH:mm:ss" straight from the answer's
+  // bytes; anything else through the general reader.
+  constexpr qint32 kLength = 19;
+  const qsizetype at = b.Position();
+  qint32 n = 0;
+  if (b.Remaining() >= qsizetype(sizeof n) + kLength) {
+    const char *p = b.Data().constData() + at;
+    std::memcpy(&n, p, sizeof n);
+    const char *t = p + sizeof n;
+    if (n == kLength && t[2] == '.' && t[5] == '.' && t[10] == ' ' && t[13] == ':' && t[16] == ':') {
+      auto num = [t](int from, int len) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i) {
+          if (t[i] < '0' || t[i] > '9')
+            return -1;
+          v = v * 10 + (t[i] - '0');
+        }
+        return v;
+      };
+      int d = num(0, 2), mo = num(3, 2), y = num(6, 4), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
+      if (d >= 0 && mo >= 0 && y >= 0 && h >= 0 && h < 24 && mi >= 0 && mi < 60 && se >= 0 && se < 60 &&
+          QDate::isValid(y, mo, d)) {
+        b.Seek(at + qsizetype(sizeof n) + kLength);
+        return EncodeDateTime(y, mo, d, h, mi, se);
       }
-      return v;
-    };
-    int d = num(0, 2), mo = num(3, 2), y = num(6, 4), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
-    if (d >= 0 && mo >= 0 && y >= 0 && h >= 0 && h < 24 && mi >= 0 && mi < 60 && se >= 0 && se < 60 &&
-        QDate::isValid(y, mo, d))
-      return EncodeDateTime(y, mo, d, h, mi, se);
+    }
   }
-  return StrToDateTime(text);
+  return StrToDateTime(b.ReadText());
 }
+
+TAnswerTable::TAnswerTable(TMemoryStream &b, const QString &badSize, qint32 minColumns, qint32 minRows,
+                           qint64 checkedRows)
+    : FB(b) {
+  FColumns = b.ReadInteger();
+  FRows = b.ReadInteger();
+  if (FColumns < minColumns || FRows < minRows)
+    throw EReadError(badSize.contains(QLatin1String("%1")) ? badSize.arg(FColumns).arg(FRows) : badSize);
+  // Every cell is at least its 4-byte length.
+  TDevice::CheckCount(b, qint64(FColumns) * (checkedRows < 0 ? FRows : checkedRows), 4);
+}
+
+void TAnswerTable::Header(std::vector<TReportColumn> &columns, bool shown) {
+  columns.assign(static_cast<size_t>(FColumns), TReportColumn{});
+  for (TReportColumn &col : columns) {
+    col.Name = FB.ReadText();
+    col.Show = shown || col.Show;
+  }
+}
+
+void TAnswerTable::SkipHeader() {
+  for (qint32 j = 0; j < FColumns; ++j)
+    FB.ReadText();
+}
+
+QString TAnswerTable::MarkedCell() {
+  QString text = FB.ReadText();
+  return text == kMissingText ? kNoValueText : text;
+}
+
+void TAnswerTable::Cells(QStringList &into) { FB.ReadTexts(FColumns - 1, into); }
 
 quint8 SystemNumberText(const QString &text) {
   // Leading blanks are skipped, nothing may follow the digits; a number that
@@ -169,7 +209,6 @@ quint8 SystemNumberText(const QString &text) {
 // ------------------------------------------------------------ base operations
 
 bool TDevice::GetSystems(TPacketClient *, TDeviceSystems *) { Abstract("GetSystems"); }
-QString TDevice::GetSystemsCaption() { Abstract("GetSystemsCaption"); }
 bool TDevice::ReportReadParams(TPacketClient *, TReport *) { Abstract("ReportReadParams"); }
 bool TDevice::ReportWriteColumnsSelected(TPacketClient *, TReport *) { Abstract("ReportWriteColumnsSelected"); }
 bool TDevice::ReportConversion(TReport *) { Abstract("ReportConversion"); }
@@ -189,28 +228,21 @@ quint8 TDevice::GetSystemNumber(const TDeviceSystem *system, const QString &name
 bool TDevice::ReportReadData(TPacketClient *packet, TReport *report) {
   if (!packet || !report)
     return false;
-  TMemoryStream &b = Block(packet);
-  qint32 c = b.ReadInteger();
-  qint32 r = b.ReadInteger();
-  if (c < 1 || r < 1)
-    throw EReadError(QStringLiteral("недопустимый размер таблицы отчета: %1 x %2").arg(c).arg(r));
-  // Every cell is at least its 4-byte length.
-  CheckCount(b, qint64(c) * r, 4);
-  report->Columns.assign(static_cast<size_t>(c), TReportColumn{});
-  for (TReportColumn &col : report->Columns)
-    col.Name = b.ReadText();
+  TAnswerTable table(Block(packet), QStringLiteral("недопустимый размер таблицы отчета: %1 x %2"));
+  table.Header(report->Columns);
   report->Source.clear();
-  report->Source.resize(static_cast<size_t>(r - 1));
+  report->Source.resize(static_cast<size_t>(table.Rows()));
   for (TReportItem &row : report->Source) {
-    row.DateTime = DateTimeCell(b);
-    row.Strings.reserve(c - 1);
-    for (qint32 j = 1; j < c; ++j)
-      row.Strings.append(b.ReadText());
+    row.DateTime = table.Time();
+    table.Cells(row.Strings);
   }
   return true;
 }
 
-bool TDevice::ReportReadUnits(TPacketClient *packet, TReport *report) {
+bool TDevice::ReportReadUnits(TPacketClient *packet, TReport *report) { return ReadUnitList(packet, report, {}); }
+
+bool TDevice::ReadUnitList(TPacketClient *packet, TReport *report,
+                           const std::function<void(QString &name, QString &unit)> &adjust) {
   if (!packet || !report)
     return false;
   return Guard([&] {
@@ -220,7 +252,10 @@ bool TDevice::ReportReadUnits(TPacketClient *packet, TReport *report) {
     QHash<QString, QString> units;
     for (qint32 i = 0; i < n; ++i) {
       QString name = b.ReadText();
-      units.insert(name, b.ReadText());
+      QString unit = b.ReadText();
+      if (adjust)
+        adjust(name, unit);
+      units.insert(name, unit);
     }
     for (TReportColumn &col : report->Columns) {
       col.Show = true;
@@ -270,23 +305,15 @@ bool TDevice::ReportReadDataLast(TPacketClient *packet, TReport *report) {
   if (!packet || !report)
     return false;
   return Quiet([&] {
-    TMemoryStream &b = Block(packet);
-    qint32 c = b.ReadInteger();
-    qint32 r = b.ReadInteger();
-    if (c < 1 || r < 1)
-      throw EReadError(QStringLiteral("недопустимый размер таблицы"));
-    CheckCount(b, qint64(c) * r, 4);
+    TAnswerTable table(Block(packet), QStringLiteral("недопустимый размер таблицы"));
     TReportItem last;
-    for (qint32 j = 0; j < c; ++j)
-      b.ReadText();
-    for (qint32 j = 1; j < c; ++j)
+    table.SkipHeader();
+    for (qint32 j = 1; j < table.Columns(); ++j)
       last.Strings.append(kNoValueText);
-    for (qint32 i = 1; i < r; ++i) {
-      last.DateTime = DateTimeCell(b);
-      for (qint32 j = 1; j < c; ++j) {
-        QString text = b.ReadText();
-        last.Strings[j - 1] = text == kMissingText ? kNoValueText : text;
-      }
+    for (qint32 i = 0; i < table.Rows(); ++i) {
+      last.DateTime = table.Time();
+      for (qint32 j = 1; j < table.Columns(); ++j)
+        last.Strings[j - 1] = table.MarkedCell();
     }
     report->LastData.DateTime = last.DateTime;
     report->LastData.Strings = last.Strings;
@@ -458,16 +485,10 @@ bool TDevice::ReadErrorsServerColumns(TPacketClient *packet, TReportErrors *erro
     return false;
   return Guard([&] {
     TMemoryStream &b = Block(packet);
-    qint32 c = b.ReadInteger();
-    qint32 r = b.ReadInteger();
-    if (c < 1 || r < 1)
-      throw EReadError(QStringLiteral("недопустимый размер таблицы"));
-    CheckCount(b, qint64(c) * r, 4);
-    errors->Columns.assign(static_cast<size_t>(c), TReportColumn{});
-    for (TReportColumn &col : errors->Columns)
-      col.Name = b.ReadText();
+    TAnswerTable table(b, QStringLiteral("недопустимый размер таблицы"));
+    table.Header(errors->Columns);
     errors->Items.clear();
-    ReadErrorRows(b, r - 1, errors);
+    ReadErrorRows(b, table.Rows(), errors);
     return true;
   });
 }
@@ -476,28 +497,22 @@ bool TDevice::ReadFirstAndLast(TPacketClient *packet, TReport *report) {
   if (!packet || !report)
     return false;
   return Quiet([&] {
-    TMemoryStream &b = Block(packet);
-    qint32 c = b.ReadInteger();
-    qint32 r = b.ReadInteger();
-    if (c < 1)
-      throw EReadError(QStringLiteral("недопустимый размер таблицы"));
-    CheckCount(b, c, 4);
+    // Only the header is checked against the size: the answer may count
+    // fewer than two rows, and what is absent stays empty.
+    TAnswerTable table(Block(packet), QStringLiteral("недопустимый размер таблицы"), 1,
+                       std::numeric_limits<qint32>::min(), 1);
     QStringList blank;
-    for (qint32 j = 1; j < c; ++j)
+    for (qint32 j = 1; j < table.Columns(); ++j)
       blank.append(QString());
     TReportItem first, last;
     first.Strings = last.Strings = blank;
-    for (qint32 j = 0; j < c; ++j)
-      b.ReadText();
-    // The answer may hold fewer than two rows: what is absent stays empty.
-    qint32 rows = r < 1 ? 0 : qMin(r - 1, 2);
+    table.SkipHeader();
+    const qint32 rows = qMin(table.Rows(), 2);
     for (qint32 i = 0; i < rows; ++i) {
       TReportItem &row = i == 0 ? first : last;
-      row.DateTime = DateTimeCell(b);
-      for (qint32 j = 1; j < c; ++j) {
-        QString text = b.ReadText();
-        row.Strings[j - 1] = text == kMissingText ? kNoValueText : text;
-      }
+      row.DateTime = table.Time();
+      for (qint32 j = 1; j < table.Columns(); ++j)
+        row.Strings[j - 1] = table.MarkedCell();
     }
     report->FirstData.DateTime = first.DateTime;
     report->FirstData.Strings = first.Strings;
@@ -602,8 +617,15 @@ double PreviousValue(const TReportItems &source, int p, int cell, qint64 marker)
 }
 
 QString FormatFixed(double value, int decimals) {
-  if (!std::isfinite(value))
-    return QStringLiteral("0");
+  char out[kFixedTextMax];
+  return QString::fromLatin1(out, FormatFixedTo(out, value, decimals));
+}
+
+int FormatFixedTo(char *out, double value, int decimals) {
+  if (!std::isfinite(value)) {
+    out[0] = '0';
+    return 1;
+  }
   decimals = qBound(0, decimals, 18);
   // The shortest decimal digits that read back as the value: ties are then
   // decided on what the operator would write, not on binary noise.
@@ -654,17 +676,22 @@ QString FormatFixed(double value, int decimals) {
   for (int i = 0; i < count && zero; ++i)
     zero = digits[i] == '0';
   const bool minus = value < 0 && !zero;
+  const auto digitAt = [&](int i) { return i >= 0 && i < count ? digits[i] : '0'; };
+  int n = 0;
   if (point > 10) {
     // Exponent form: d.ddddddddd E+xx
-    std::string m(digits, size_t(count));
-    m.resize(10, '0');
-    return (minus ? QStringLiteral("-") : QString()) + QString::fromLatin1(m.substr(0, 1)) + QLatin1Char('.') +
-           QString::fromLatin1(m.substr(1)) + QStringLiteral("E+%1").arg(point - 1);
+    if (minus)
+      out[n++] = '-';
+    out[n++] = digitAt(0);
+    out[n++] = '.';
+    for (int i = 1; i < 10; ++i)
+      out[n++] = digitAt(i);
+    out[n++] = 'E';
+    out[n++] = '+';
+    const auto r = std::to_chars(out + n, out + kFixedTextMax, point - 1);
+    return static_cast<int>(r.ptr - out);
   }
-  const auto digitAt = [&](int i) { return i >= 0 && i < count ? digits[i] : '0'; };
   // Sign, "0" or up to 10 whole digits, point and up to 18 decimals.
-  char out[40];
-  int n = 0;
   if (minus)
     out[n++] = '-';
   if (point <= 0)
@@ -676,7 +703,70 @@ QString FormatFixed(double value, int decimals) {
     for (int i = 0; i < decimals; ++i)
       out[n++] = digitAt(point + i);
   }
-  return QString::fromLatin1(out, n);
+  return n;
+}
+
+void TRowTexts::SetFixed(int cell, double value, int decimals) {
+  const size_t at = FChars.size();
+  FChars.resize(at + kFixedTextMax);
+  const int n = FormatFixedTo(FChars.data() + at, value, decimals);
+  FChars.resize(at + size_t(n));
+  FCells.push_back({cell, static_cast<int>(at), n});
+}
+
+void TRowTexts::Set(int cell, const QString &text) {
+  FCells.push_back({cell, -1 - static_cast<int>(FTexts.size()), 0});
+  FTexts.push_back(text);
+}
+
+void TRowTexts::Flush(QStringList &cells) {
+  if (FCells.empty())
+    return;
+  // The figures' characters, each followed by its '\0', in one block.
+  qsizetype formatted = 0;
+  bool ascending = true;
+  for (size_t k = 0; k < FCells.size(); ++k) {
+    formatted += FCells[k].At >= 0 ? 1 : 0;
+    ascending = ascending && (k == 0 || FCells[k].Index > FCells[k - 1].Index);
+  }
+  QString block(qsizetype(FChars.size()) + formatted, Qt::Uninitialized);
+  char16_t *dst = reinterpret_cast<char16_t *>(block.data());
+  TTextSlicer slicer(block, formatted);
+  qsizetype offset = 0;
+  const auto text = [&](const TCell &c) {
+    if (c.At < 0)
+      return FTexts[size_t(-1 - c.At)];
+    for (int i = 0; i < c.Size; ++i)
+      dst[offset + i] = static_cast<unsigned char>(FChars[size_t(c.At + i)]);
+    dst[offset + c.Size] = 0;
+    QString out = slicer.Slice(offset, c.Size);
+    offset += c.Size + 1;
+    return out;
+  };
+  if (ascending) {
+    // The usual row, cells in order: a new list, so the row's old (often
+    // shared) one is not copied first only to be overwritten.
+    QStringList fresh;
+    fresh.reserve(cells.size());
+    size_t k = 0;
+    for (; k < FCells.size() && FCells[k].Index < 0; ++k)
+      text(FCells[k]);
+    for (qsizetype j = 0; j < cells.size(); ++j)
+      if (k < FCells.size() && FCells[k].Index == j)
+        fresh.append(text(FCells[k++]));
+      else
+        fresh.append(cells.at(j));
+    cells = std::move(fresh);
+  } else {
+    for (const TCell &c : FCells) {
+      QString t = text(c);
+      if (c.Index >= 0 && c.Index < cells.size())
+        cells[c.Index] = std::move(t);
+    }
+  }
+  FCells.clear();
+  FChars.clear();
+  FTexts.clear();
 }
 
 // ------------------------------------------------------------ registry

@@ -42,6 +42,8 @@ bool IsExchangeError(const QString &error);
 
 class TDevice : public TObject {
   ORVENT_OBJECT(TDevice, "uCore.Supported")
+  friend class TAnswerTable;
+
 public:
   TDevice(TLogs *logs, TClient *client) : FLogs(logs), FClient(client) {}
   ~TDevice() override = default;
@@ -65,7 +67,6 @@ public:
   // ReportPrepare let their exceptions reach the command layer, the others
   // log them and return false.
   virtual bool GetSystems(TPacketClient *packet, TDeviceSystems *systems);
-  virtual QString GetSystemsCaption();
   virtual quint8 GetSystemNumber(const TDeviceSystem *system, const QString &name);
   virtual bool ReportReadData(TPacketClient *packet, TReport *report);
   virtual bool ReportReadUnits(TPacketClient *packet, TReport *report);
@@ -99,7 +100,7 @@ protected:
   static qint32 ReadCount(TMemoryStream &b, qint64 minBytes);
   static void CheckCount(TMemoryStream &b, qint64 count, qint64 minBytes);
   // A date-time text cell in the regional format; throws EConvertError.
-  double DateTimeCell(TMemoryStream &b);
+  static double DateTimeCell(TMemoryStream &b);
 
   // Shared readers that several models use.
   bool ReadTypedSystems(TPacketClient *packet, TDeviceSystems *systems);
@@ -108,6 +109,10 @@ protected:
   bool ReadErrorsServerColumns(TPacketClient *packet, TReportErrors *errors);
   bool ReadFirstAndLast(TPacketClient *packet, TReport *report);
   bool ReadColumnsList(TPacketClient *packet, TReport *report);
+  // The unit list (a count, then name and unit per column) onto the report's
+  // columns, every column shown; `adjust` may rename a column or its unit.
+  bool ReadUnitList(TPacketClient *packet, TReport *report,
+                    const std::function<void(QString &name, QString &unit)> &adjust);
   bool WriteColumnsList(TPacketClient *packet, TReport *report);
   // The rows of an abnormal-situation block after its count (base reader).
   void ReadErrorRows(TMemoryStream &b, qint32 rows, TReportErrors *errors);
@@ -116,6 +121,39 @@ protected:
   TClient *FClient = nullptr;
   QString FError;
   bool FRefused = false;
+};
+
+// The server's answer table, as every decoder reads it: the column count,
+// the row count (the header row included), the column names, then row by row
+// a date-time cell and the other cells, each a text.
+class TAnswerTable {
+public:
+  // Reads the counts. Fewer than `minColumns` columns or `minRows` rows throw
+  // EReadError with `badSize` (%1 the columns, %2 the rows where it names
+  // them); so do more cells than the answer's bytes can hold, counting
+  // `checkedRows` rows (every row when -1).
+  TAnswerTable(TMemoryStream &b, const QString &badSize, qint32 minColumns = 1, qint32 minRows = 1,
+               qint64 checkedRows = -1);
+
+  qint32 Columns() const { return FColumns; }
+  // The rows after the header (0 when the answer counts none).
+  qint32 Rows() const { return FRows > 1 ? FRows - 1 : 0; }
+
+  // The column names into `columns`, one per column; or past them.
+  void Header(std::vector<TReportColumn> &columns, bool shown = false);
+  void SkipHeader();
+  // The next row's date-time cell, then its other cells one by one.
+  double Time() { return TDevice::DateTimeCell(FB); }
+  QString Cell() { return FB.ReadText(); }
+  // A cell with the heat meters' marker shown as "---".
+  QString MarkedCell();
+  // The Columns() - 1 cells after a row's date-time, into `into`.
+  void Cells(QStringList &into);
+
+private:
+  TMemoryStream &FB;
+  qint32 FColumns = 0;
+  qint32 FRows = 0;
 };
 
 template <class F> bool TDevice::Guard(F &&body) {
@@ -166,6 +204,32 @@ double PreviousValue(const TReportItems &source, int p, int cell, qint64 marker 
 // digits, rounded half away from zero, '.' as separator, never "-0".
 // Values with more than 10 integer digits come out in exponent form.
 QString FormatFixed(double value, int decimals);
+// As FormatFixed, into `out` (kFixedTextMax chars at least); gives the length.
+inline constexpr int kFixedTextMax = 48;
+int FormatFixedTo(char *out, double value, int decimals);
+
+// The figures of one grid row, gathered and then set at once: the row's
+// texts share one block of storage instead of one allocation per cell.
+class TRowTexts {
+public:
+  // Cell `cell` will read FormatFixed(value, decimals).
+  void SetFixed(int cell, double value, int decimals);
+  // Cell `cell` will read `text` (shared, not copied).
+  void Set(int cell, const QString &text);
+  // Sets every gathered cell of `cells` (those past its end are dropped) and
+  // starts over.
+  void Flush(QStringList &cells);
+
+private:
+  struct TCell {
+    int Index;
+    int At; // in FChars; -1 - i for FTexts[i]
+    int Size;
+  };
+  std::vector<TCell> FCells;
+  std::vector<char> FChars;
+  std::vector<QString> FTexts;
+};
 // Lower-cased for the name rules.
 inline QString NameKey(const QString &name) { return name.toLower(); }
 inline bool BeginsWith(const QString &key, QChar c) { return !key.isEmpty() && key.at(0) == c; }

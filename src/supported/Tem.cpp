@@ -2,17 +2,15 @@
 
 namespace supported {
 
-bool TTEMPribor::GetSystems(TPacketClient *packet, TDeviceSystems *systems) {
+bool TTem::GetSystems(TPacketClient *packet, TDeviceSystems *systems) {
   return ReadTypedSystems(packet, systems);
 }
 
-QString TTEMPribor::GetSystemsCaption() { return QStringLiteral("Выбор системы:"); }
-
-bool TTEMPribor::ReportReadErrors(TPacketClient *packet, TReportErrors *errors) {
+bool TTem::ReportReadErrors(TPacketClient *packet, TReportErrors *errors) {
   return ReadErrorsFixedColumns(packet, errors);
 }
 
-bool TTEMPribor::ReportReadParams(TPacketClient *packet, TReport *report) {
+bool TTem::ReportReadParams(TPacketClient *packet, TReport *report) {
   if (!packet || !report)
     return false;
   return Guard([&] {
@@ -36,7 +34,7 @@ bool TTEMPribor::ReportReadParams(TPacketClient *packet, TReport *report) {
   });
 }
 
-bool TTEMPribor::IsCounter(const QString &name, int &decimals) {
+bool TTem::IsCounter(const QString &name, int &decimals) {
   const QString k = NameKey(name);
   if (BeginsWith(k, u'm') || BeginsWith(k, u'v') || BeginsWith(k, u'q')) {
     decimals = 3;
@@ -48,7 +46,7 @@ bool TTEMPribor::IsCounter(const QString &name, int &decimals) {
   return BeginsWith(k, u't') && name.size() > 2;
 }
 
-bool TTEMPribor::ReportConversion(TReport *report) {
+bool TTem::ReportConversion(TReport *report) {
   if (!report)
     return false;
   return Guard([&] {
@@ -81,7 +79,6 @@ bool TTEMPribor::ReportConversion(TReport *report) {
   });
 }
 
-ORVENT_DECODER(TTEMPribor, "Система", 2, 3, 24)
-ORVENT_DECODER(TTesmart, "Система", 25)
+ORVENT_DECODER(TTem, "Система", 2, 3, 24)
 
 } // namespace supported

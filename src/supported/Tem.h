@@ -1,18 +1,16 @@
 #pragma once
-// ТЭМ heat meters: ТЭМ-104 (2), ТЭМ-106 (3), ТЭМ-104М (24) and the ТЭМ-104 of
-// the newer series (25). One decoding for all; the newer series has its own
-// class only so that the registry and the print layouts can tell it apart.
+// ТЭМ heat meters: ТЭМ-104 (2), ТЭМ-106 (3) and ТЭМ-104М (24). The ТЭМ-104 of
+// the newer series (25) is decoded alike by a family of its own (Tesmart.h).
 #include "supported/Supported.h"
 
 namespace supported {
 
-class TTEMPribor : public TDevice {
-  ORVENT_OBJECT(TTEMPribor, "uCore.Supported.TEMPribor")
+class TTem : public TDevice {
+  ORVENT_OBJECT(TTem, "uCore.Supported.Tem")
 public:
   using TDevice::TDevice;
 
   bool GetSystems(TPacketClient *packet, TDeviceSystems *systems) override;
-  QString GetSystemsCaption() override;
   bool ReportReadErrors(TPacketClient *packet, TReportErrors *errors) override;
   bool ReportReadParams(TPacketClient *packet, TReport *report) override;
   bool ReportConversion(TReport *report) override;
@@ -20,12 +18,6 @@ public:
   // Decimals of a column and whether it shows the difference from the
   // previous reading, by its name.
   static bool IsCounter(const QString &name, int &decimals);
-};
-
-class TTesmart : public TTEMPribor {
-  ORVENT_OBJECT(TTesmart, "uCore.Supported.Tesmart")
-public:
-  using TTEMPribor::TTEMPribor;
 };
 
 } // namespace supported

@@ -61,6 +61,7 @@ void Convert(TReport *report, int first, TPlanner planner) {
     plans.push_back(planner(report->Columns[c].Name));
   TGridIndex grid(report->Items);
   std::vector<double> previous;
+  TRowTexts texts;
   for (int p = 0; p < static_cast<int>(src.size()); ++p) {
     const TReportItem &row = src[static_cast<size_t>(p)];
     const int cells = static_cast<int>(row.Strings.size());
@@ -77,13 +78,15 @@ void Convert(TReport *report, int first, TPlanner planner) {
       if (out && j < out->Strings.size()) {
         TColumnPlan plan = j < static_cast<int>(plans.size()) ? plans[static_cast<size_t>(j)] : TColumnPlan{};
         if (plan.Rule == crRaw)
-          out->Strings[j] = row.Strings[j];
+          texts.Set(j, row.Strings[j]);
         else if (!missing)
-          out->Strings[j] = FormatFixed(plan.Rule == crCounter ? v - previous[size_t(j)] : v, plan.Decimals);
+          texts.SetFixed(j, plan.Rule == crCounter ? v - previous[size_t(j)] : v, plan.Decimals);
       }
       if (!missing)
         previous[size_t(j)] = v;
     }
+    if (out)
+      texts.Flush(out->Strings);
   }
 }
 
@@ -139,8 +142,6 @@ QString TVzljot::UnitName(quint8 code, const QString &received) {
 
 bool TVzljot::GetSystems(TPacketClient *packet, TDeviceSystems *systems) { return ReadTypedSystems(packet, systems); }
 
-QString TVzljot::GetSystemsCaption() { return QStringLiteral("Теплосистема: "); }
-
 quint8 TVzljot::GetSystemNumber(const TDeviceSystem *system, const QString &name) {
   if (!system)
     return 0;
@@ -154,28 +155,11 @@ quint8 TVzljot::GetSystemNumber(const TDeviceSystem *system, const QString &name
 }
 
 bool TVzljot::ReportReadUnits(TPacketClient *packet, TReport *report) {
-  if (!packet || !report)
-    return false;
-  return Guard([&] {
-    const quint8 code = MeterCode(report);
-    TMemoryStream &b = Block(packet);
-    b.ReadInteger();
-    qint32 n = ReadCount(b, 8);
-    QHash<QString, QString> units;
-    for (qint32 i = 0; i < n; ++i) {
-      QString name = UnitName(code, b.ReadText());
-      QString unit = b.ReadText();
-      if (code == 9 && (name == QLatin1String("n") || name == QLatin1String("HC")))
-        unit = QStringLiteral("ч");
-      units.insert(name, unit);
-    }
-    for (TReportColumn &col : report->Columns) {
-      col.Show = true;
-      auto it = units.constFind(col.Name);
-      if (it != units.cend())
-        col.Value = *it;
-    }
-    return true;
+  const quint8 code = MeterCode(report);
+  return ReadUnitList(packet, report, [code](QString &name, QString &unit) {
+    name = UnitName(code, name);
+    if (code == 9 && (name == QLatin1String("n") || name == QLatin1String("HC")))
+      unit = QStringLiteral("ч");
   });
 }
 

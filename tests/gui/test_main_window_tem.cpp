@@ -131,7 +131,7 @@ TEST(MainWindowTem, PrintsHotWaterAsVolumeAfterTheQuestion) {
   window->FormDriver()->SetPrintOutput(nullptr);
 
   EXPECT_EQ(title, QStringLiteral("ОРВЕНТ"));
-  EXPECT_EQ(text, TTEMPriborPrint::VolumeQuestion());
+  EXPECT_EQ(text, TTemPrint::VolumeQuestion());
   buttons.sort();
   EXPECT_EQ(buttons, (QStringList{QStringLiteral("Да"), QStringLiteral("Нет")}));
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QStringLiteral(" | ")).toStdString();

@@ -4,7 +4,7 @@
 // Меркурий template filled from a report built here.
 #include "core/FormatSettings.h"
 #include "print/LibreOfficeEngine.h"
-#include "print/PrintMercury230.h"
+#include "print/PrintMercury.h"
 #include "support/Cli.h"
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
@@ -318,7 +318,7 @@ TEST(GridPrint, MercuryTemplatePrintsAReportBuiltByHand) {
   }
   r.LastData.DateTime = EncodeDateTime(2024, 3, 5, 14);
   r.LastData.Strings = {QStringLiteral("12777.125"), QStringLiteral("80.500")};
-  TMercury230Print print;
+  TMercuryPrint print;
   TFileOutput output;
   output.Path = dir.File(QStringLiteral("month.pdf"));
   print.SetOutput(&output);

@@ -43,6 +43,57 @@ TEST(DecoderFormat, FixedRoundsHalfAwayAtTenDigitsWithoutNegativeZero) {
     EXPECT_EQ(FormatFixed(c.value, c.decimals), QString::fromLatin1(c.text)) << c.value << " " << c.decimals;
 }
 
+// A row's texts share one block of storage; each must still behave as a
+// text of its own: right contents, terminated, unaffected by a neighbour's
+// change, and nothing half-read from a short answer.
+TEST(DecoderHelpers, RowTextsShareStorageYetStayTheirOwn) {
+  const QStringList texts = {QStringLiteral("1.5"), QString(), QStringLiteral("Тепло"), QStringLiteral("x")};
+  TMemoryStream b;
+  for (const QString &t : texts)
+    b.WriteText(t);
+  const QByteArray whole = b.Data();
+  b.Seek(0);
+  QStringList read = {QStringLiteral("before")};
+  b.ReadTexts(4, read);
+  ASSERT_EQ(read, QStringList{QStringLiteral("before")} + texts);
+  EXPECT_EQ(b.Remaining(), 0);
+  for (const QString &t : read)
+    EXPECT_EQ(t.utf16()[t.size()], 0) << t.toStdString();
+  read[3].append(QStringLiteral("вод"));
+  read[2] += QStringLiteral("!"); // the empty one
+  EXPECT_EQ(read, (QStringList{QStringLiteral("before"), QStringLiteral("1.5"), QStringLiteral("!"),
+                               QStringLiteral("Тепловод"), QStringLiteral("x")}));
+  for (qsizetype cut : {qsizetype(2), whole.size() - 1}) {
+    TMemoryStream shortAnswer(whole.left(cut));
+    QStringList none;
+    EXPECT_THROW(shortAnswer.ReadTexts(4, none), EReadError) << cut;
+    EXPECT_TRUE(none.isEmpty()) << cut;
+    EXPECT_EQ(shortAnswer.Position(), 0) << cut;
+  }
+
+  supported::TRowTexts row;
+  QStringList cells = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+  row.SetFixed(2, 1234.5678, 2);
+  row.SetFixed(0, -0.0004, 3);
+  row.SetFixed(7, 1, 0); // past the row: dropped
+  row.Flush(cells);
+  EXPECT_EQ(cells, (QStringList{QStringLiteral("0.000"), QStringLiteral("b"), QStringLiteral("1234.57")}));
+  EXPECT_EQ(cells[2].utf16()[cells[2].size()], 0);
+  cells[0].append(QLatin1Char('1'));
+  EXPECT_EQ(cells[2], QStringLiteral("1234.57"));
+  row.Flush(cells); // nothing gathered since: nothing changes
+  EXPECT_EQ(cells[0], QStringLiteral("0.0001"));
+  // In order, with a text kept as it is, into a list another row shares.
+  const QStringList shared = {QStringLiteral("---"), QStringLiteral("---"), QStringLiteral("---")};
+  cells = shared;
+  row.Set(0, QStringLiteral("FF"));
+  row.SetFixed(1, 2.675, 2);
+  row.SetFixed(3, 1, 0); // past the row: dropped
+  row.Flush(cells);
+  EXPECT_EQ(cells, (QStringList{QStringLiteral("FF"), QStringLiteral("2.68"), QStringLiteral("---")}));
+  EXPECT_EQ(shared, (QStringList{QStringLiteral("---"), QStringLiteral("---"), QStringLiteral("---")}));
+}
+
 TEST(DecoderHelpers, MissingAndPreviousReading) {
   TReportItems src(4);
   src[0].Strings = {QStringLiteral("10"), QStringLiteral("5")};
@@ -312,7 +363,7 @@ TEST(DecoderBase, TypedSystemListAndSystemNumber) {
   EXPECT_EQ(d.GetSystemNumber(nullptr, QStringLiteral("Система")), 0);
 }
 
-TEST(DecoderRegistry, CodesPrefixesAndCaptions) {
+TEST(DecoderRegistry, CodesAndPrefixes) {
   QString prefix;
   for (quint8 code : {9, 10}) {
     auto d = Decoder(code, &prefix);
@@ -337,12 +388,6 @@ TEST(DecoderRegistry, CodesPrefixesAndCaptions) {
     const bool listed = std::find(registered.begin(), registered.end(), quint8(code)) != registered.end();
     EXPECT_EQ(bool(Decoder(static_cast<quint8>(code))), listed) << code;
   }
-  // The directory's chooser label must be what the decoders say.
-  for (int code = 0; code < 256; ++code) {
-    if (auto d = Decoder(static_cast<quint8>(code))) {
-      EXPECT_EQ(d->GetSystemsCaption(), DeviceChooserLabel(static_cast<quint8>(code))) << code;
-    }
-  }
 }
 
 TEST(DecoderBase, MissingOperationsFailAsAbstract) {
@@ -351,5 +396,4 @@ TEST(DecoderBase, MissingOperationsFailAsAbstract) {
   TPacketClient p;
   EXPECT_THROW(d.ReportReadParams(&p, &r), EAbstractError);
   EXPECT_THROW(d.ReportWriteColumnsSelected(&p, &r), EAbstractError);
-  EXPECT_THROW(d.GetSystemsCaption(), EAbstractError);
 }

@@ -1,5 +1,5 @@
 // Aswega and Логика decoders: what the golden fixtures
-// (tests/data/families/aswega, logika) cannot say: malformed parameter
+// (tests/data/families/Aswega, Logika) cannot say: malformed parameter
 // answers, the parameters to save, repeated conversion, the refused column
 // choice and the abnormal-situation layouts.
 #include "supported/Aswega.h"

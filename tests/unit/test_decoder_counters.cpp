@@ -1,5 +1,5 @@
 // Electricity meters and pulse counters: what the golden fixtures
-// (tests/data/families/{mercury,ce301,axion,pulsar}) cannot say: converting
+// (tests/data/families/{Mercury,Ce301,Axion,Pulsar}) cannot say: converting
 // a report twice, abnormal situations, refused latest readings, parameters
 // and the column choice.
 #include "test_decoder_fixture.h"
@@ -142,23 +142,22 @@ TEST(Counters, ParametersAndColumnChoice) {
   }
 }
 
-TEST(Counters, SystemsCaptionsAndNumbers) {
+TEST(Counters, SystemsPrefixesAndNumbers) {
   struct {
     quint8 code;
-    const char *prefix, *caption, *system;
+    const char *prefix, *system;
     int number;
   } cases[] = {
-      {5, "Тариф", "Источник показаний:", "Тариф 3", 0},
-      {11, "Система", "Источник показаний:", "Система 2", 0},
-      {12, "Система", "Выбор системы:", "Система 2", 2},
-      {23, "Система", "Выбор системы:", "Система 1", 1},
+      {5, "Тариф", "Тариф 3", 0},
+      {11, "Система", "Система 2", 0},
+      {12, "Система", "Система 2", 2},
+      {23, "Система", "Система 1", 1},
   };
   for (const auto &c : cases) {
     QString prefix;
     auto d = Decoder(c.code, &prefix);
     ASSERT_TRUE(d) << int(c.code);
     EXPECT_EQ(prefix, QString::fromUtf8(c.prefix));
-    EXPECT_EQ(d->GetSystemsCaption(), QString::fromUtf8(c.caption));
     TDeviceSystem s;
     s.Name = QString::fromUtf8(c.system);
     EXPECT_EQ(d->GetSystemNumber(&s, prefix), c.number) << int(c.code);

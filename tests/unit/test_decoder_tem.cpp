@@ -1,4 +1,4 @@
-// ТЭМ decoders: what the golden fixtures (tests/data/families/tem) cannot
+// ТЭМ decoders: what the golden fixtures (tests/data/families/Tem, Tesmart) cannot
 // say: the parameter table and its short or malformed answers, the column
 // rule by name, the fixed abnormal-situation columns and the refused column
 // choice.
@@ -22,14 +22,13 @@ TAnswerPacket ParamsAnswer(qint32 n, qint32 c, const QStringList &texts) {
 QStringList Fields(const TReportParam &p) { return {p.DU, p.Fmax, p.Gmax, p.Gmin, p.Kv}; }
 } // namespace
 
-TEST(Tem, EveryModelIsRegisteredWithItsClassCaptionAndPrefix) {
+TEST(Tem, EveryModelIsRegisteredWithItsClassAndPrefix) {
   for (quint8 code : {2, 3, 24, 25}) {
     QString prefix;
     auto d = Decoder(code, &prefix);
     ASSERT_NE(d, nullptr) << int(code);
     EXPECT_EQ(prefix, QStringLiteral("Система"));
-    EXPECT_EQ(d->GetSystemsCaption(), QStringLiteral("Выбор системы:"));
-    EXPECT_STREQ(d->ClassName(), code == 25 ? "TTesmart" : "TTEMPribor");
+    EXPECT_STREQ(d->ClassName(), code == 25 ? "TTesmart" : "TTem");
     TDeviceSystem system;
     system.Name = QStringLiteral("Система 3");
     EXPECT_EQ(d->GetSystemNumber(&system, prefix), 3);
@@ -87,7 +86,7 @@ TEST(Tem, ColumnRuleByName) {
                {"", false, 2}};
   for (const auto &c : cases) {
     int decimals = -1;
-    EXPECT_EQ(supported::TTEMPribor::IsCounter(QString::fromUtf8(c.name), decimals), c.counter) << c.name;
+    EXPECT_EQ(supported::TTem::IsCounter(QString::fromUtf8(c.name), decimals), c.counter) << c.name;
     EXPECT_EQ(decimals, c.decimals) << c.name;
   }
 }

@@ -1,4 +1,4 @@
-// Взлет decoders: what the golden fixtures (tests/data/families/vzljot)
+// Взлет decoders: what the golden fixtures (tests/data/families/Vzljot)
 // cannot say: the refused column choice, parameters without a chosen system
 // and the abnormal-situation list.
 #include "supported/Vzljot.h"

@@ -2,6 +2,7 @@
 // meter's decoder in the order a report command runs them, and the grid,
 // parameters and readings must be those the fixture expects.
 #include "core/FormatSettings.h"
+#include "core/Models.h"
 #include "core/Types.h"
 #include "driver/DriverClient.h"
 #include "proto/Commands.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -166,13 +168,16 @@ TEST_P(FamilyFixture, DecodesToTheExpectedGrid) {
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyFixture, ::testing::ValuesIn(FamilyFixtureFiles(kFixtures)), Name);
 
-TEST(FamilyFixtures, EveryDecodedModelHasOne) {
+TEST(FamilyFixtures, EveryDecodedModelHasOneInItsFamilysFolder) {
   QSet<int> covered;
   for (const QString &path : FamilyFixtureFiles(kFixtures)) {
     TFamilyFixture f;
     QString error;
-    if (LoadFamilyFixture(path, f, error))
-      covered.insert(f.Code);
+    if (!LoadFamilyFixture(path, f, error))
+      continue;
+    covered.insert(f.Code);
+    // One spelling of a family everywhere: the folder is the table's Family.
+    EXPECT_EQ(QFileInfo(path).dir().dirName(), ModelOf(f.Code).Family) << path.toStdString();
   }
   const std::vector<quint8> codes = supported::RegisteredDecoders();
   ASSERT_FALSE(codes.empty());

@@ -4,7 +4,7 @@
 #include "core/FormatSettings.h"
 #include "print/PrintAswega.h"
 #include "print/PrintLogika.h"
-#include "print/PrintMercury230.h"
+#include "print/PrintMercury.h"
 #include "support/FakeSpreadsheet.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +95,7 @@ TEST(GridLayouts, ChooseTheirTemplates) {
     ASSERT_NE(layout, nullptr) << int(c.code);
     EXPECT_EQ(layout->Create(nullptr)->GetTemplate(r), QString::fromUtf8(c.name)) << int(c.code) << " " << c.scheme;
   }
-  EXPECT_EQ(FindPrintLayout(5)->ClassName, QStringLiteral("TMercury230Print"));
+  EXPECT_EQ(FindPrintLayout(5)->ClassName, QStringLiteral("TMercuryPrint"));
   EXPECT_EQ(FindPrintLayout(16)->ClassName, QStringLiteral("TAswegaPrint"));
   EXPECT_EQ(FindPrintLayout(18)->ClassName, QStringLiteral("TLogikaPrint"));
 }
@@ -108,7 +108,7 @@ TEST(GridLayouts, MeterAndPeriodCells) {
     r.LastData.DateTime = EncodeDateTime(2024, 3, 5, 10, 30);
     r.LastData.Strings = {QStringLiteral("1.000")};
     TPage book;
-    TMercury230Print print;
+    TMercuryPrint print;
     ASSERT_TRUE(print.AddInfo(r, book.datas)) << print.LastError().toStdString();
     EXPECT_EQ(book.Get(3, 3), QStringLiteral("Меркурий"));
     EXPECT_EQ(book.Get(4, 3), QStringLiteral("04512"));
@@ -208,7 +208,7 @@ TEST(GridLayouts, AswegaWritesTheCodesOfTheDaysSituationsByHour) {
   EXPECT_EQ(book.book.Cells[kData].size(), 3u);
   // The others write no situations.
   TPage quiet;
-  EXPECT_TRUE(TMercury230Print().AddErrors(day, quiet.datas));
+  EXPECT_TRUE(TMercuryPrint().AddErrors(day, quiet.datas));
   EXPECT_TRUE(TLogikaPrint().AddErrors(day, quiet.datas));
   EXPECT_TRUE(quiet.book.Cells[kData].empty());
 }
@@ -225,7 +225,7 @@ TEST(GridLayouts, KeyedGridRowsReadingsAndLatest) {
   TPage book;
   Keys(book, {QStringLiteral("Дата"), QStringLiteral("A+"), QStringLiteral("a+"), QString(), QStringLiteral("R+")});
   book.book.At(kData, 18, 3) = QStringLiteral("template text");
-  TMercury230Print print;
+  TMercuryPrint print;
   ASSERT_TRUE(print.AddReport(r, book.datas)) << print.LastError().toStdString();
 
   EXPECT_EQ(book.Get(17, 2), QStringLiteral("A+-ед"));

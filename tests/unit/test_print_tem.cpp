@@ -106,19 +106,19 @@ TEST(TemLayout, TemplateByKindReportTypeAndTheVolumeQuestion) {
     TReport r = m.Report(c.type, Hours(0, 2), {QStringLiteral("Дата")});
     TAnswering answers;
     answers.Yes = c.yes;
-    TTEMPriborPrint print;
+    TTemPrint print;
     print.SetOutput(&answers);
     const QString name = print.GetTemplate(r);
     const QString expected = *c.name ? QStringLiteral("templates\\TEMPribor\\%1.xls").arg(QString::fromUtf8(c.name)) : QString();
     EXPECT_EQ(name, expected) << c.kind << " " << int(c.type);
     const bool hotWater = QString::fromUtf8(c.kind).contains(QStringLiteral("ГВС"));
-    EXPECT_EQ(answers.Asked, hotWater ? QStringList{TTEMPriborPrint::VolumeQuestion()} : QStringList()) << c.kind;
+    EXPECT_EQ(answers.Asked, hotWater ? QStringList{TTemPrint::VolumeQuestion()} : QStringList()) << c.kind;
     // Every name of the table is a template we ship.
     if (!name.isEmpty()) {
       EXPECT_FALSE(ResolveTemplate(QStringLiteral(ORVENT_SOURCE_DIR "/data/templates"), name).isEmpty()) << c.name;
     }
   }
-  EXPECT_EQ(TTEMPriborPrint::VolumeQuestion(),
+  EXPECT_EQ(TTemPrint::VolumeQuestion(),
             QStringLiteral("Вы хотите распечатать отчет с показателем объема \"V\" вместо массы \"M\"?"));
 }
 
@@ -141,7 +141,7 @@ TEST(TemLayout, MeterPeriodAndParameters) {
   TBook book;
   TFakeEngine engine(book);
   TSheet datas(engine, kData);
-  TTEMPriborPrint print;
+  TTemPrint print;
   ASSERT_TRUE(print.AddInfo(daily, datas)) << print.LastError().toStdString();
   const QStringList meter = {book.Get(kData, 1, 2), book.Get(kData, 2, 2), book.Get(kData, 3, 2), book.Get(kData, 4, 2),
                              book.Get(kData, 5, 2), book.Get(kData, 6, 2)};
@@ -192,7 +192,7 @@ TEST(TemLayout, KeyedTableLabelsLastRowAndLatestReadings) {
   book.At(kData, 16, 4) = QStringLiteral("template text");
   TFakeEngine engine(book);
   TSheet datas(engine, kData);
-  TTEMPriborPrint print;
+  TTemPrint print;
   ASSERT_TRUE(print.AddReport(r, datas)) << print.LastError().toStdString();
 
   EXPECT_EQ(book.Get(kData, 14, 2), QStringLiteral("Q1-ед"));
@@ -252,7 +252,7 @@ TEST(TemLayout, CodesOfTheDaysAbnormalSituations) {
   TBook book;
   TFakeEngine engine(book);
   TSheet datas(engine, kData);
-  TTEMPriborPrint print;
+  TTemPrint print;
   ASSERT_TRUE(print.AddErrors(day, datas));
   EXPECT_EQ(book.Get(kData, 39, 21), QStringLiteral("12")) << "hour 0 counts as 24";
   EXPECT_EQ(book.Get(kData, 16, 21), QStringLiteral("1"));

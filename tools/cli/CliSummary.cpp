@@ -5,6 +5,7 @@
 #include "category/GeneralReport.h"
 #include "controller/FormDriver.h"
 #include "core/FormatSettings.h"
+#include "core/Models.h"
 #include "core/OptionsClient.h"
 #include "driver/DriverClient.h"
 
@@ -153,7 +154,7 @@ bool FetchSummary(TCliContext &c, TTerminals &terminals, TDevice &group, TReport
   if (!Select(c, kind, terminals, devices, channels))
     return false;
   report.GeneralType = kind;
-  group._Type = 255;
+  group._Type = kSummaryModel;
   group.Group = kind == rgtForHeatMeter ? dvgHeatMeter : dvgElectricMeter;
   switch (kind) {
   case rgtForHeatMeter:

@@ -4,8 +4,8 @@
 
 namespace supported {
 
-class TEnergomeraCE301 : public TElectricMeter {
-  ORVENT_OBJECT(TEnergomeraCE301, "uCore.Supported.EnergomeraCE301")
+class TCe301 : public TElectricMeter {
+  ORVENT_OBJECT(TCe301, "uCore.Supported.Ce301")
 public:
   using TElectricMeter::TElectricMeter;
 

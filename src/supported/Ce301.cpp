@@ -1,8 +1,8 @@
-#include "supported/EnergomeraCE301.h"
+#include "supported/Ce301.h"
 
 namespace supported {
 
-bool TEnergomeraCE301::ReportConversion(TReport *report) {
+bool TCe301::ReportConversion(TReport *report) {
   if (!report)
     return false;
   return Guard([&] {
@@ -14,6 +14,6 @@ bool TEnergomeraCE301::ReportConversion(TReport *report) {
   });
 }
 
-ORVENT_DECODER(TEnergomeraCE301, "Система", 11)
+ORVENT_DECODER(TCe301, "Система", 11)
 
 } // namespace supported

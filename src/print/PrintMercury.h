@@ -4,8 +4,8 @@
 // template shows them as the readings at the ends of the period.
 #include "print/PrintGrid.h"
 
-class TMercury230Print : public TGridPrint {
-  ORVENT_OBJECT(TMercury230Print, "uCore.Print.Mercury230")
+class TMercuryPrint : public TGridPrint {
+  ORVENT_OBJECT(TMercuryPrint, "uCore.Print.Mercury")
 public:
   using TGridPrint::TGridPrint;
 

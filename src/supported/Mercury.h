@@ -5,8 +5,8 @@
 
 namespace supported {
 
-class TMercury230 : public TElectricMeter {
-  ORVENT_OBJECT(TMercury230, "uCore.Supported.Mercury230")
+class TMercury : public TElectricMeter {
+  ORVENT_OBJECT(TMercury, "uCore.Supported.Mercury")
 public:
   using TElectricMeter::TElectricMeter;
 

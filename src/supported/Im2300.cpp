@@ -1,4 +1,4 @@
-#include "supported/IM2300.h"
+#include "supported/Im2300.h"
 
 namespace supported {
 
@@ -13,10 +13,10 @@ TCellPlan RuleB(const QString &name, double value, bool missing) {
 }
 } // namespace
 
-bool TIM2300::ReportReadParams(TPacketClient *packet, TReport *report) { return ReadTenValueParams(packet, report); }
+bool TIm2300::ReportReadParams(TPacketClient *packet, TReport *report) { return ReadTenValueParams(packet, report); }
 
-bool TIM2300::ReportConversion(TReport *report) { return Convert(report, RuleB); }
+bool TIm2300::ReportConversion(TReport *report) { return Convert(report, RuleB); }
 
-ORVENT_DECODER(TIM2300, "Тепловой ввод", 4)
+ORVENT_DECODER(TIm2300, "Тепловой ввод", 4)
 
 } // namespace supported

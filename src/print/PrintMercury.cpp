@@ -1,4 +1,4 @@
-#include "print/PrintMercury230.h"
+#include "print/PrintMercury.h"
 
 #include "core/FormatSettings.h"
 
@@ -12,15 +12,15 @@ QString Regional(double days, const QString &format) {
 }
 } // namespace
 
-QString TMercury230Print::GetTemplate(const TReport &report) {
+QString TMercuryPrint::GetTemplate(const TReport &report) {
   if (report._Type != rtDaily && report._Type != rtAny)
     return {};
-  return QStringLiteral("templates\\incotex\\month.xls");
+  return ModelTemplate(report, 5, QStringLiteral("month.xls"));
 }
 
-bool TMercury230Print::AddErrors(const TReportDayErrors &, TSheet &) { return true; }
+bool TMercuryPrint::AddErrors(const TReportDayErrors &, TSheet &) { return true; }
 
-bool TMercury230Print::AddDevInfo(const TReport &report, TSheet &sheet) {
+bool TMercuryPrint::AddDevInfo(const TReport &report, TSheet &sheet) {
   return Step([&] {
     const TDevice &d = Meter(report);
     sheet.SetText(3, 3, d.TypeToStr());
@@ -30,7 +30,7 @@ bool TMercury230Print::AddDevInfo(const TReport &report, TSheet &sheet) {
   });
 }
 
-bool TMercury230Print::AddInfo(const TReport &report, TSheet &sheet) {
+bool TMercuryPrint::AddInfo(const TReport &report, TSheet &sheet) {
   if (!AddDevInfo(report, sheet))
     return false;
   return Step([&] {
@@ -60,4 +60,4 @@ bool TMercury230Print::AddInfo(const TReport &report, TSheet &sheet) {
   });
 }
 
-ORVENT_PRINT_LAYOUT(TMercury230Print, 5)
+ORVENT_PRINT_LAYOUT(TMercuryPrint, 5)

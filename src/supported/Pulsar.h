@@ -4,8 +4,8 @@
 
 namespace supported {
 
-class TPulsar10 : public TPulseCounter {
-  ORVENT_OBJECT(TPulsar10, "uCore.Supported.Pulsar10")
+class TPulsar : public TPulseCounter {
+  ORVENT_OBJECT(TPulsar, "uCore.Supported.Pulsar")
 public:
   using TPulseCounter::TPulseCounter;
 };

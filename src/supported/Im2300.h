@@ -4,8 +4,8 @@
 
 namespace supported {
 
-class TIM2300 : public THeatInputDevice {
-  ORVENT_OBJECT(TIM2300, "uCore.Supported.IM2300")
+class TIm2300 : public THeatInputDevice {
+  ORVENT_OBJECT(TIm2300, "uCore.Supported.Im2300")
 public:
   using THeatInputDevice::THeatInputDevice;
 

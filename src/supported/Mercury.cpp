@@ -1,15 +1,15 @@
-#include "supported/Mercury230.h"
+#include "supported/Mercury.h"
 
 namespace supported {
 
-bool TMercury230::ReportReadData(TPacketClient *packet, TReport *report) {
+bool TMercury::ReportReadData(TPacketClient *packet, TReport *report) {
   if (!TDevice::ReportReadData(packet, report))
     return false;
   report->SourceScaled = false;
   return true;
 }
 
-bool TMercury230::ReportConversion(TReport *report) {
+bool TMercury::ReportConversion(TReport *report) {
   if (!report)
     return false;
   return Guard([&] {
@@ -35,6 +35,6 @@ bool TMercury230::ReportConversion(TReport *report) {
   });
 }
 
-ORVENT_DECODER(TMercury230, "Тариф", 5)
+ORVENT_DECODER(TMercury, "Тариф", 5)
 
 } // namespace supported
