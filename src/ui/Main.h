@@ -157,6 +157,7 @@ private:
   TMessageBoxShow FMessageBoxShow;
   TBusyState *FBusy = nullptr;
   TServerCalls *FServerCalls = nullptr;
+  bool FOwnServerCalls = false;
   TWindowLayout *FLayout = nullptr;
   struct TViews;
   std::unique_ptr<TViews> FViews;

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // The child named `name` of kind T; a failure of the test when there is none.
@@ -34,4 +35,23 @@ struct TControllerSession {
     controller.SetOptions(&options);
     return true;
   }
+};
+
+// A button the operator clicks while a window works: the click is queued
+// before the work starts, and Run tells how many clicks were handled inside
+// the work (a loop turned there would hand them on) and how many after.
+class TLateClick {
+public:
+  TLateClick();
+  ~TLateClick();
+  // Queues one click, runs `work`, then lets the queue run.
+  void Run(const std::function<void()> &work);
+  int Inside() const { return FInside; }
+  int After() const { return FAfter; }
+
+private:
+  QWidget *FButton;
+  bool FWorking = false;
+  int FInside = 0;
+  int FAfter = 0;
 };
