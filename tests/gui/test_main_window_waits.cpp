@@ -2,6 +2,7 @@
 // login (as the program makes it) serves the window too, and a search typed
 // just before F5 waits for the refill instead of running inside its waits.
 #include "category/UIARMfrmMain.h"
+#include "controller/FormDriver.h"
 #include "core/OptionsClient.h"
 #include "driver/DriverClient.h"
 #include "print/SpreadsheetEngine.h"

@@ -5,6 +5,9 @@
 #include "core/OptionsClient.h"
 #include "support/DriverSession.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -42,15 +45,29 @@ struct TControllerSession {
 // the work (a loop turned there would hand them on) and how many after.
 class TLateClick {
 public:
-  TLateClick();
-  ~TLateClick();
+  TLateClick() {
+    FButton.resize(80, 24);
+    FButton.show();
+    QObject::connect(&FButton, &QPushButton::clicked, [this] { ++(FWorking ? FInside : FAfter); });
+  }
   // Queues one click, runs `work`, then lets the queue run.
-  void Run(const std::function<void()> &work);
+  void Run(const std::function<void()> &work) {
+    const QPointF at(10, 10);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+      QCoreApplication::postEvent(&FButton,
+                                  new QMouseEvent(type, at, FButton.mapToGlobal(at), Qt::LeftButton,
+                                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                  Qt::NoModifier));
+    FWorking = true;
+    work();
+    FWorking = false;
+    QCoreApplication::processEvents();
+  }
   int Inside() const { return FInside; }
   int After() const { return FAfter; }
 
 private:
-  QWidget *FButton;
+  QPushButton FButton{QStringLiteral("Показать")};
   bool FWorking = false;
   int FInside = 0;
   int FAfter = 0;
