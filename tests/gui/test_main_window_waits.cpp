@@ -25,7 +25,7 @@
 
 #include <memory>
 
-ORVENT_TEST_APPLICATION(QApplication)
+ORVENT_TEST_BROWSER_APPLICATION()
 
 namespace {
 
