@@ -8,6 +8,7 @@
 #include "proto/ParseClient.h"
 #include "startup/Main.h"
 #include "ui/AuthWindow.h"
+#include "ui/ServerCalls.h"
 #include "ui/Environment.h"
 #include "ui/Main.h"
 
@@ -127,6 +128,10 @@ int main(int argc, char *argv[]) {
     autoLogin = false; // once: a failed login waits for the operator
     return window;
   });
+
+  // The one background thread for the server and the office, from the
+  // first login on; the main window works with it too.
+  TServerCalls calls(core->Driver());
 
   demo::BeforeLogin();
   if (!core->Authorization()) {

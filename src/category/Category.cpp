@@ -2,6 +2,7 @@
 
 #include "category/CategoryModel.h"
 #include "category/WaitCursor.h"
+#include "core/Checks.h"
 #include "core/FormatSettings.h"
 #include "core/Guarded.h"
 
@@ -14,6 +15,13 @@
 namespace {
 const QString kPlaceholder = QStringLiteral("Поиск");
 const QString kAdminCommand = QStringLiteral("-admin:");
+
+// Counts a span of work on every path out of it.
+struct TDepth {
+  int &Depth;
+  explicit TDepth(int &depth) : Depth(depth) { ++Depth; }
+  ~TDepth() { --Depth; }
+};
 } // namespace
 
 // ---- columns ----
@@ -75,6 +83,12 @@ TCategory::TCategory(QObject *formHandle) : FFormHandle(formHandle) {
   FSearchTimer->setSingleShot(true);
   FSearchTimer->setInterval(kSearchPauseMs);
   connect(FSearchTimer, &QTimer::timeout, this, [this] {
+    // During a refill or a command the search waits one more pause: the
+    // refill may be building what the search reads and writes.
+    if (Busy()) {
+      FSearchTimer->start();
+      return;
+    }
     // Only a text that differs from the one searched last starts a search.
     if (GetSearchText() != FSearchString)
       SearchComponentChange();
@@ -84,6 +98,10 @@ TCategory::TCategory(QObject *formHandle) : FFormHandle(formHandle) {
   connect(FUpdateTimer, &QTimer::timeout, this, [this] {
     if (!FOptions.Contains(coPeriodicUpdate))
       return;
+    if (Busy()) {
+      RestartUpdateTimer(); // the next period, not in the middle of this one
+      return;
+    }
     if (FVirtualStringTree)
       UpdatevstList(FVirtualStringTree);
     RestartUpdateTimer();
@@ -143,9 +161,14 @@ void TCategory::RestartUpdateTimer() {
   FUpdateTimer->start(FUpdateTimeout);
 }
 
+bool TCategory::StoreWritable() const { return FAsideDepth == 0 && !(FBusyCheck && FBusyCheck()); }
+
+bool TCategory::Busy() const { return FFilling > 0 || !StoreWritable(); }
+
 // ---- update brackets ----
 
 void TCategory::BeginUpdate() {
+  ORVENT_CHECK(StoreWritable(), "the tree's nodes are written while the background thread runs");
   if (FUpdateCount++ > 0)
     return;
   FScrollTarget = kNoNode;
@@ -168,7 +191,10 @@ void TCategory::EndUpdate() {
 }
 
 bool TCategory::RunAside(const std::function<bool()> &work) {
-  return guarded(this, FLogs, [&] { return FAsideRunner ? FAsideRunner(work) : work(); });
+  return guarded(this, FLogs, [&] {
+    TDepth aside(FAsideDepth);
+    return FAsideRunner ? FAsideRunner(work) : work();
+  });
 }
 
 void TCategory::ForgetTree(ITreeView *tree) {
@@ -224,6 +250,7 @@ bool TCategory::LoadvstList(ITreeView *tree, TCategoryOptions options) {
   FOptions = options;
   if (!tree)
     return false;
+  TDepth filling(FFilling);
   return guarded(this, FLogs, [&] {
     TWaitCursor wait;
     ClearSearch();
@@ -279,6 +306,7 @@ bool TCategory::LoadvstList(ITreeView *tree, TCategoryOptions options) {
 bool TCategory::UpdatevstList(ITreeView *tree) {
   if (!tree)
     return false;
+  TDepth filling(FFilling);
   return guarded(this, FLogs, [&] {
     TWaitCursor wait;
     if (FOptions.Contains(coSaveBeforeUpdate))
@@ -448,6 +476,7 @@ TNodeId TCategory::FindByTextStart(const QString &prefix, TNodeId from, bool inc
 void TCategory::SortTree(bool force) {
   if (!force && FSorted && FSortedColumn == FSortColumn && FSortedDirection == FSortDirection)
     return;
+  ORVENT_CHECK(StoreWritable(), "the sort keys are written while the background thread runs");
   PrepareSort();
   const int column = FSortColumn;
   const bool descending = FSortDirection == Qt::DescendingOrder;

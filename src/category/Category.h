@@ -388,6 +388,11 @@ public:
   void SetAsideRunner(TAsideRunner runner) { FAsideRunner = std::move(runner); }
   // Lets the window paint between the steps of a refill (input waits).
   void SetPaintBreak(std::function<void()> paint) { FPaintBreak = std::move(paint); }
+  // Whether the background thread runs a command now (the owner's runner).
+  void SetBusyCheck(std::function<bool()> busy) { FBusyCheck = std::move(busy); }
+  // A refill runs, or the background thread may be reading the store: the
+  // search and update timers wait for the end.
+  bool Busy() const;
 
 protected:
 
@@ -406,6 +411,7 @@ protected:
   TNodeStore FStore;
   TAsideRunner FAsideRunner;
   std::function<void()> FPaintBreak;
+  std::function<bool()> FBusyCheck;
   TLogs *FLogs = nullptr;
   QString FError;
 
@@ -436,6 +442,12 @@ private:
   // A refill applies the search again: the tree is not collapsed, and the
   // window paints between the steps.
   bool FRefilling = false;
+  // A load or update runs (its waits and paint breaks turn the event loop).
+  int FFilling = 0;
+  // Work given to RunAside runs (on the background thread, reading the store).
+  int FAsideDepth = 0;
+  // Nothing else runs on the background thread: the store may be written.
+  bool StoreWritable() const;
   // The expanded nodes (by NodeKey) of the tree an update replaces.
   std::unordered_set<qint64> FExpandedKeys;
   int FSortedColumn = -1;

@@ -1,6 +1,7 @@
 #include "category/UIARMfrmMain.h"
 
 #include "category/CategoryModel.h"
+#include "core/Checks.h"
 #include "core/FormatSettings.h"
 #include "core/Guarded.h"
 #include "core/TerminalState.h"
@@ -27,6 +28,7 @@ bool TDriverDirectory::Serve(const QString &what, const std::function<bool()> &w
 }
 
 bool TDriverDirectory::Threaded() const { return FDriver->Runner() != nullptr; }
+bool TDriverDirectory::Busy() const { return FDriver->Runner() && FDriver->Runner()->Busy(); }
 
 // ---- presenter ----
 
@@ -72,6 +74,7 @@ void TUIARMfrmMain::PointCategory() {
     return FDirectory ? FDirectory->Serve(QStringLiteral("Построение списка терминалов…"), work) : work();
   });
   FCurrentCategory->SetPaintBreak([this] { PaintBreak(); });
+  FCurrentCategory->SetBusyCheck([this] { return FDirectory && FDirectory->Busy(); });
 }
 
 void TUIARMfrmMain::PaintBreak() {
@@ -140,6 +143,7 @@ bool TUIARMfrmMain::Reload(ITreeView *tree, bool full) {
   const bool loaded = guarded(this, FLogs, [&] { return LoadLists(*fresh); });
   const bool built = FBuiltCategory == FCurrentCategory.get() && FBuiltTree == tree;
   if (loaded) {
+    ORVENT_CHECK(!(FDirectory && FDirectory->Busy()), "the lists are replaced while the background thread runs");
     ForgetHints();
     FCurrentCategory->ClearTree();
     std::unique_ptr<TDirectoryLists> old = std::exchange(FLists, std::move(fresh));
@@ -199,6 +203,7 @@ bool TUIARMfrmMain::UpdateTerminalsPing(ITreeView *tree) {
           return FDirectory->GetTerminalsPing(&fresh);
         }))
       return false;
+    ORVENT_CHECK(!FDirectory->Busy(), "the terminals are written while the background thread runs");
     for (int i = 0; i < terminals.Count() && i < fresh.Count(); ++i) {
       terminals.Items(i)->Ping = fresh.Items(i)->Ping;
       terminals.Items(i)->Traffic = fresh.Items(i)->Traffic;

@@ -32,6 +32,8 @@ public:
   virtual bool Serve(const QString &what, const std::function<bool()> &work) { return work(); }
   // Serve waits in the event loop (the window paints meanwhile).
   virtual bool Threaded() const { return false; }
+  // A Serve runs now: nothing may write the lists or the tree meanwhile.
+  virtual bool Busy() const { return false; }
 };
 
 class TDriverDirectory : public IDirectorySource {
@@ -45,6 +47,7 @@ public:
   QString LastError() const override;
   bool Serve(const QString &what, const std::function<bool()> &work) override;
   bool Threaded() const override;
+  bool Busy() const override;
 
 private:
   TDriverClient *FDriver;

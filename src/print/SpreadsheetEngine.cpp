@@ -139,23 +139,22 @@ bool ParseFileFormat(const QString &name, TFileFormat &format) {
 }
 
 namespace {
-std::vector<IOfficeRunner *> &Runners() {
-  static std::vector<IOfficeRunner *> runners;
-  return runners;
-}
+IOfficeRunner *gOfficeRunner = nullptr;
 } // namespace
 
-void AddOfficeRunner(IOfficeRunner *runner) {
-  if (runner)
-    Runners().push_back(runner);
+bool SetOfficeRunner(IOfficeRunner *runner) {
+  if (gOfficeRunner && runner && gOfficeRunner != runner)
+    return false;
+  gOfficeRunner = runner;
+  return true;
 }
 
-void RemoveOfficeRunner(IOfficeRunner *runner) {
-  std::vector<IOfficeRunner *> &runners = Runners();
-  runners.erase(std::remove(runners.begin(), runners.end(), runner), runners.end());
+void ClearOfficeRunner(IOfficeRunner *runner) {
+  if (gOfficeRunner == runner)
+    gOfficeRunner = nullptr;
 }
 
-IOfficeRunner *OfficeRunner() { return Runners().empty() ? nullptr : Runners().back(); }
+IOfficeRunner *OfficeRunner() { return gOfficeRunner; }
 
 TOfficeOperation::TOfficeOperation(const QString &what) : FRunner(OfficeRunner()) {
   if (FRunner)
@@ -164,7 +163,6 @@ TOfficeOperation::TOfficeOperation(const QString &what) : FRunner(OfficeRunner()
 
 // The runner that began it, unless it has gone meanwhile.
 TOfficeOperation::~TOfficeOperation() {
-  const std::vector<IOfficeRunner *> &runners = Runners();
-  if (FRunner && std::find(runners.begin(), runners.end(), FRunner) != runners.end())
+  if (FRunner && FRunner == OfficeRunner())
     FRunner->EndOperation();
 }

@@ -111,9 +111,10 @@ bool ParseFileFormat(const QString &name, TFileFormat &format);
 // Whether the office engine can be started on this system.
 bool CheckFoxExcel();
 
-// Where the engine's calls into the office run. The windows give one that
-// runs each call on another thread and waits without freezing the window;
-// without one the calls run on the caller's thread.
+// Where the engine's calls into the office run. The windows give one (the
+// same object that runs the server commands, made once before the login
+// window) that runs each call on the background thread and waits without
+// freezing the window; without one the calls run on the caller's thread.
 class IOfficeRunner {
 public:
   virtual ~IOfficeRunner() = default;
@@ -125,9 +126,11 @@ public:
   virtual void BeginOperation(const QString &what) = 0;
   virtual void EndOperation() = 0;
 };
-// The latest added runner that is still there is the one used.
-void AddOfficeRunner(IOfficeRunner *runner);
-void RemoveOfficeRunner(IOfficeRunner *runner);
+// The one runner of the process: set by its maker, cleared (null) when it
+// goes. Setting a second one while the first is there is refused (false):
+// two runners would be two threads for one office.
+bool SetOfficeRunner(IOfficeRunner *runner);
+void ClearOfficeRunner(IOfficeRunner *runner); // only when it is the one set
 IOfficeRunner *OfficeRunner();
 
 // The office work of one print, for the runner's progress.

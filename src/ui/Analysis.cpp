@@ -236,7 +236,8 @@ void TfrmAnalysis::FormActivate() {
   dtpDown->setDate(now.date());
   dtpDownTime->setTime(now.time());
   pgcAnalysis->setCurrentWidget(tsGraphics);
-  QApplication::processEvents();
+  // The window paints while the tree loads (the wait turns the loop); a
+  // loop turned here would also run the operator's clicks inside this one.
   LoadTree(true);
 }
 
@@ -328,9 +329,10 @@ bool TfrmAnalysis::ExportPdf(const QString &path, QString &error) const {
     error = QStringLiteral("Нет графика для печати. Пожалуйста, постройте график.");
     return false;
   }
-  // A chart drawn just now lays itself out through posted events.
+  // A chart drawn just now lays itself out through posted events; the
+  // operator's input waits for the export to end.
   QCoreApplication::sendPostedEvents();
-  QApplication::processEvents();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   QPdfWriter pdf(path);
   pdf.setTitle(windowTitle());
   pdf.setCreator(QStringLiteral("ОРВЕНТ"));

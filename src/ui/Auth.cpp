@@ -6,7 +6,6 @@
 #include "driver/Driver.h"
 #include "ui/ConnectOptions.h"
 #include "ui/PortField.h"
-#include "ui/ServerCalls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -337,12 +336,9 @@ void TfrmAuth::BT_OKClick() {
     bool connected = false;
     {
       TWaitCursor wait;
-      // The connection is made on the server's thread: the window paints
-      // and, after a second, offers "Отмена". The first login, before the
-      // main window has its runner, makes one for itself.
-      std::unique_ptr<TServerCalls> own;
-      if (!FDriver->Runner())
-        own = std::make_unique<TServerCalls>(FDriver);
+      // With the program's runner (made before this window) the connection
+      // is made on the background thread: the window paints and, after a
+      // second, offers "Отмена". Without one it is made here.
       connected = FDriver->Serve(QStringLiteral("Подключение к серверу…"),
                                  [&] { return FDriver->ConnectToServer(FOptions, credential); });
     }

@@ -228,7 +228,8 @@ void TfrmGeneralReport::SetReportTypeIndex(int index) { FPeriod->SetTypeIndex(in
 void TfrmGeneralReport::FormActivate() {
   SetReportTypeIndex(rtDaily);
   ChangeReportOptions(RGTypeReports);
-  QApplication::processEvents();
+  // The window paints while the tree loads (the wait turns the loop); a
+  // loop turned here would also run the operator's clicks inside this one.
   LoadTree(true);
 }
 
@@ -267,7 +268,6 @@ void TfrmGeneralReport::ShowTimes(bool times) {
 void TfrmGeneralReport::cbbTreeFilterChange() {
   LoadTree(false);
   FLogic.MarkStale();
-  QApplication::processEvents();
   const bool times = TFormDriverGeneralReport::KindUsesTimes(Kind());
   if (times) {
     SetReportTypeIndex(rtAny);

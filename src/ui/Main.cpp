@@ -171,8 +171,10 @@ TfrmMain::TfrmMain(TCore *core, QWidget *parent)
 TfrmMain::~TfrmMain() {
   tmrPing->stop();
   tmrPings->stop();
-  // The worker is joined before the controller and the lists go.
-  delete FServerCalls;
+  // The worker is joined before the controller and the lists go (the
+  // program's runner, not ours, is idle by now: no wait outlives the loop).
+  if (FOwnServerCalls)
+    delete FServerCalls;
   FServerCalls = nullptr;
   if (FfrmMessages)
     delete FfrmMessages.data();
@@ -255,9 +257,15 @@ void TfrmMain::FormCreate() {
   setCentralWidget(central);
   BuildStatusBar();
   BuildMenus();
-  // Server commands run off this thread from now on.
+  // Server commands run off this thread: on the program's one runner, made
+  // before the login window, or on one of this window's own when it was
+  // made without (tests).
   if (FCore && FCore->Driver()) {
-    FServerCalls = new TServerCalls(FCore->Driver(), this);
+    FServerCalls = dynamic_cast<TServerCalls *>(FCore->Driver()->Runner());
+    if (!FServerCalls) {
+      FServerCalls = new TServerCalls(FCore->Driver(), this);
+      FOwnServerCalls = true;
+    }
     statusBar()->insertPermanentWidget(1, FServerCalls->Strip()); // after the counters
     // F5 while a command runs is kept for when it ends.
     connect(FServerCalls, &TServerCalls::RefreshKeyPressed, this, [this](QWidget *window) {

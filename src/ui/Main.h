@@ -169,6 +169,7 @@ private:
   TOpenUrl FOpenUrl;
   TBusyState *FBusy = nullptr;
   TServerCalls *FServerCalls = nullptr;
+  bool FOwnServerCalls = false;
   TWindowLayout *FLayout = nullptr;
   struct TViews;
   std::unique_ptr<TViews> FViews;

@@ -1,8 +1,7 @@
 #pragma once
 // The report page of one meter: the system chooser and the abnormal-situation
 // choice; report type, period and the show and print buttons; the report
-// table below. Shown by the main window for the selected meter; a window of
-// its own (analysis) builds on it the same way.
+// table below. Shown by the main window for the selected meter.
 #include "core/TypesReport.h"
 
 #include <QMessageBox>

@@ -57,9 +57,11 @@ TServerCalls::TServerCalls(TDriver *driver, QObject *parent)
     ShowStrip();
     emit Slow(FWhat);
   });
-  if (FDriver)
+  // One runner per process: a second one would be a second thread on the
+  // same connection and office. It then runs nothing of theirs.
+  if (FDriver && !FDriver->Runner())
     FDriver->SetRunner(this);
-  AddOfficeRunner(this);
+  SetOfficeRunner(this);
 }
 
 QWidget *TServerCalls::NewStrip(QWidget *parent) {
@@ -135,7 +137,7 @@ void TServerCalls::HideStrips() {
 TServerCalls::~TServerCalls() {
   if (FDriver && FDriver->Runner() == this)
     FDriver->SetRunner(nullptr);
-  RemoveOfficeRunner(this);
+  ClearOfficeRunner(this);
   // A strip nobody took is ours to free.
   if (FStrip && !FStrip->parent())
     delete FStrip.data();

@@ -123,6 +123,16 @@ TEST_F(TAnalysisWindow, OnlyHeatMetersWithHelpAndThePeriodOfTheLastDay) {
   EXPECT_FALSE(Find<QTabWidget>(window, "pgcAnalysis")->tabBar()->isVisible());
 }
 
+// Activation turns no event loop of its own: a click that comes while the
+// tree loads is handled after the load, not inside it.
+TEST_F(TAnalysisWindow, AClickWhileTheTreeLoadsWaitsForTheLoad) {
+  TLateClick click;
+  click.Run([&] { window->FormActivate(); });
+  EXPECT_EQ(click.Inside(), 0);
+  EXPECT_EQ(click.After(), 1) << "the click is not lost either";
+  EXPECT_TRUE(Tree()->model() && Tree()->model()->rowCount() > 0);
+}
+
 TEST_F(TAnalysisWindow, PlainChartThenAnalysisOnBothPages) {
   SetPeriod();
   auto *pages = Find<QTabWidget>(window, "pgcAnalysis");

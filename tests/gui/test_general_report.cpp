@@ -116,6 +116,19 @@ TEST_F(TWindowTest, OpensWithTheDailyHeatChoiceAndNoPulseCounters) {
   EXPECT_NE(FindMainEntry(QStringLiteral("mniGeneralReport")), nullptr) << "the main window's menu item opens it";
 }
 
+// The window's own steps turn no event loop of theirs: a click that comes
+// while the tree loads is handled after the load, not inside it (where it
+// could start a second reload of the same tree).
+TEST_F(TWindowTest, AClickWhileTheTreeLoadsWaitsForTheLoad) {
+  QComboBox *kinds = Find<QComboBox>(window, "cbbTreeMeterFilter");
+  TLateClick click;
+  click.Run([&] { window->FormActivate(); });
+  click.Run([&] { kinds->setCurrentIndex(1); });
+  EXPECT_EQ(click.Inside(), 0);
+  EXPECT_EQ(click.After(), 2) << "the clicks are not lost either";
+  EXPECT_TRUE(Find<QTimeEdit>(window, "dtpUpTime")->isVisible()) << "the kind change ran to its end";
+}
+
 TEST_F(TWindowTest, ThreeTickedMetersMatchTheirOwnDailyReports) {
   const std::vector<TDevice *> meters =
       Meters([](const TDevice &d) { return (d._Type == 9 || d._Type == 22) && !d.Systems.Items.empty(); }, 3);

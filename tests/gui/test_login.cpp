@@ -16,6 +16,7 @@
 #include "ui/Auth.h"
 #include "ui/AuthWindow.h"
 #include "ui/ConnectOptions.h"
+#include "ui/ServerCalls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -217,10 +218,11 @@ TEST_F(LoginWindowTest, FailedLoginShowsTheDriversTextAndTheFixedSentence) {
 // second its own strip says what is awaited, and "Отмена" ends the wait with
 // no error box and the window still open for another try.
 TEST_F(LoginWindowTest, StalledLoginIsCancelledFromTheLoginWindow) {
-  TDemoServer stalled(QStringList{QStringLiteral("--terminals"), QStringLiteral("3"), QStringLiteral("--delay"),
-                                  QStringLiteral("%1:20000").arg(int(cmdLogin))});
+  TDemoServer stalled(QStringList{QStringLiteral("--terminals"), QStringLiteral("3")} + fault::Delay(cmdLogin, 20000));
   ASSERT_TRUE(stalled.Error().isEmpty()) << stalled.Error().toStdString();
   options.Connection().Hosts[0].Port = QString::number(stalled.Port());
+  // Made before the login window, as the program does.
+  TServerCalls calls(&driver);
   auto w = Window();
   w->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
@@ -250,7 +252,7 @@ TEST_F(LoginWindowTest, StalledLoginIsCancelledFromTheLoginWindow) {
   EXPECT_GE(ticks, 50) << "the loop turned while it waited";
   EXPECT_FALSE(box.seen) << box.text.toStdString();
   EXPECT_TRUE(w->isVisible());
-  EXPECT_EQ(driver.Runner(), nullptr) << "the login's own runner is gone with it";
+  EXPECT_EQ(driver.Runner(), &calls) << "the program's one runner served the login, none of the window's own";
   EXPECT_FALSE(client.Active());
 }
 

@@ -1,321 +1,330 @@
-// The main window against the demo server, offscreen: what it tells the
-// operator beyond the tree and the report. "О программе" with the versions,
-// the server's change list and the licences; F5 loading the report shown
-// before again; the counts cleared with a lost connection; where a print to
-// file went; the control portal without a browser.
-#include "category/UIARMfrmMain.h"
-#include "controller/FormDriver.h"
-#include "core/OptionsClient.h"
-#include "driver/DriverClient.h"
-#include "print/Print.h"
-#include "startup/Main.h"
-#include "support/DemoServer.h"
-#include "support/QtApp.h"
-#include "support/TestSupport.h"
-#include "support/Windows.h"
-#include "support/Workstation.h"
-#include "ui/About.h"
-#include "ui/ImageButton.h"
-#include "ui/Main.h"
-#include "ui/PrintPreview.h"
-#include "ui/ReportList.h"
-#include "ui/TreeView.h"
-
-#include <QAction>
-#include <QApplication>
-#include <QComboBox>
-#include <QDateTimeEdit>
-#include <QDir>
-#include <QFileInfo>
-#include <QLabel>
-#include <QMenu>
-#include <QPlainTextEdit>
-#include <QSignalSpy>
-#include <QTest>
-#include <QTextEdit>
-#include <QTreeWidget>
-#include <gtest/gtest.h>
+// The main window in real widgets, offscreen, against the demo server: the
+// session start, the tree and reports with drill-down, printing, the record
+// windows, the chart page, the layout kept in the options, the message list.
+#include "support/MainWindow.h"
 
 ORVENT_TEST_BROWSER_APPLICATION()
 
-namespace {
+TEST_F(MainWindowSession, SessionTreeReportsAndDrillDown) {
+  LogIn(*server);
+  options()->SetPingsInterval(10); // raised to the floor, never a ping storm
+  Open();
+  EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("ОРВЕНТ v")));
+  EXPECT_GT(Tree()->model()->rowCount(), 0);
+  EXPECT_TRUE(Find<QLabel>(window.get(), "StatusBar_Panel0")->text().startsWith(QStringLiteral("Общее количество ТСД: 60;")));
+  EXPECT_EQ(Find<QLabel>(window.get(), "StatusBar_Panel3")->text(), QStringLiteral("Полный доступ"));
+  EXPECT_GT(Find<QTreeWidget>(window.get(), "lvMessages")->topLevelItemCount(), 0) << "news of the server";
+  EXPECT_EQ(Find<QTimer>(window.get(), "tmrPings")->interval(), TClientOptions::kMinPingsInterval);
+  EXPECT_TRUE(Find<QTimer>(window.get(), "tmrPing")->isActive());
+  EXPECT_TRUE(Find<QWidget>(window.get(), "PCLient")->isEnabled());
+  EXPECT_EQ(window->ActivePage(), nullptr) << "no page before a meter is chosen";
 
-struct TBox {
-  QMessageBox::Icon icon;
-  QString text;
-};
-
-class MainWindowSession : public ::testing::Test {
-protected:
-  void SetUp() override {
-    qputenv("ORVENT_WORK_DIR", (tmp.Path() + QStringLiteral("work")).toUtf8());
-    qputenv("ORVENT_LOCK_DIR", tmp.Path().toUtf8());
-  }
-  void TearDown() override {
-    window.reset();
-    core.reset();
-    qunsetenv("ORVENT_WORK_DIR");
-    qunsetenv("ORVENT_LOCK_DIR");
-  }
-  // Logged in to `server` and the window open after its first load.
-  void Open(const TDemoServer &server) {
-    ASSERT_TRUE(server.Ok()) << server.Error().toStdString();
-    core = std::make_unique<TCore>(&coreOptions);
-    ASSERT_FALSE(core->Halt());
-    core->SetAuthWindowFactory([] { return std::make_unique<TDirectLogin>(); });
-    auto *options = static_cast<TClientOptions *>(core->Options());
-    options->Connection().Hosts = {TOptionsHost{QStringLiteral("127.0.0.1"), QString::number(server.Port())}};
-    options->Connection().HostsIndex = 0;
-    options->User().Login = QStringLiteral("admin");
-    ASSERT_TRUE(core->Authorization());
-    window = std::make_unique<TfrmMain>(core.get());
-    window->SetMessageBoxShow([this](QMessageBox::Icon icon, const QString &text) { boxes.append({icon, text}); });
-    window->FormDriver()->SetUpdateNotice([](pfrmUpdatesParams) {});
-    QSignalSpy refreshed(window.get(), &TfrmMain::TerminalsRefreshed);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(30000));
-    ASSERT_TRUE(refreshed.first().first().toBool()) << BoxTexts().toStdString();
-  }
-  QString BoxTexts() const {
-    QStringList texts;
-    for (const TBox &b : boxes)
-      texts << b.text;
-    return texts.join(QStringLiteral(" | "));
-  }
-  // A Взлет meter: its reports decode and print.
-  const TDevice *FirstVzljot() const {
-    for (const TTerminal &t : *window->UI()->Terminals())
-      for (const TDevice &d : t.Devices)
-        if (d._Type == 9 || d._Type == 17 || d._Type == 22)
-          return &d;
-    return nullptr;
-  }
-  // Selects `meter` and loads its daily report for the month before.
-  void ShowDaily(const TDevice *meter) {
-    ASSERT_NE(meter, nullptr);
-    ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
-    window->SetReportTypeIndex(rtDaily);
-    window->RGTypeReportsClick();
-    const QDate month = QDate::currentDate().addMonths(-1);
-    Find<QDateTimeEdit>(window.get(), "DTPUp")->setDateTime(QDateTime(QDate(month.year(), month.month(), 1), QTime()));
-    QSignalSpy loaded(window.get(), &TfrmMain::ReportLoaded);
-    QTest::mouseClick(Find<TImageButton>(window.get(), "IBShowReport"), Qt::LeftButton);
-    ASSERT_TRUE(loaded.count() == 1 || loaded.wait(20000));
-    ASSERT_TRUE(loaded.first().first().toBool()) << BoxTexts().toStdString();
-  }
-  // F5, and the refresh's end.
-  void Refresh() {
-    QSignalSpy refreshed(window.get(), &TfrmMain::TerminalsRefreshed);
-    QTest::keyClick(window.get(), Qt::Key_F5);
-    ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(20000));
-    ASSERT_TRUE(refreshed.last().first().toBool()) << BoxTexts().toStdString();
-  }
-
-  TTempDir tmp;
-  TCoreOptions coreOptions = WorkstationCore(QStringLiteral("ClientZORMMutexTestSession"));
-  std::unique_ptr<TCore> core;
-  std::unique_ptr<TfrmMain> window;
-  QList<TBox> boxes;
-};
-
-TEST_F(MainWindowSession, AboutShowsBothVersionsTheServersChangesAndTheLicences) {
-  TDemoServer server({QStringLiteral("--terminals"), QStringLiteral("20"), QStringLiteral("--version-text"),
-                      QStringLiteral("9.8.7.6")});
-  ASSERT_NO_FATAL_FAILURE(Open(server));
-  // Reached from the main window: the link under the site's and F1.
-  auto *link = Find<QLabel>(window.get(), "LLAbout");
-  ASSERT_TRUE(link->isVisible());
-  ASSERT_TRUE(link->isEnabled());
-  emit link->linkActivated(QStringLiteral("about"));
-  auto *about = TCoreForm::Instance<TfrmAbout>();
-  ASSERT_NE(about, nullptr);
-  EXPECT_TRUE(about->isVisible());
-  EXPECT_EQ(about->windowTitle(), QStringLiteral("О программе"));
-  EXPECT_EQ(Find<QLabel>(about, "lblVersionSelf")->text(), window->FormDriver()->SelfVersion().Text());
-  EXPECT_EQ(Find<QLabel>(about, "lblVersionServer")->text(), QStringLiteral("9.8.7.6"));
-  // The change list as the server sent it, read from its RTF.
-  const QString changes = Find<QTextEdit>(about, "redtChangeLog")->toPlainText();
-  EXPECT_TRUE(changes.contains(QStringLiteral("История изменений"))) << changes.toStdString();
-  EXPECT_TRUE(changes.contains(QStringLiteral("Версия 9.8.7.6"))) << changes.toStdString();
-  EXPECT_FALSE(changes.contains(QStringLiteral("\\par")));
-
-  // The licences: each part with its text.
-  auto *list = Find<QTreeWidget>(about, "lvLicenses");
-  auto *text = Find<QPlainTextEdit>(about, "memLicense");
-  ASSERT_GE(list->topLevelItemCount(), 8);
-  const auto row = [&](const QString &part) -> QTreeWidgetItem * {
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-      if (list->topLevelItem(i)->text(0).startsWith(part))
-        return list->topLevelItem(i);
-    return nullptr;
-  };
-  struct TCase {
-    QString part, licence, phrase;
-  } cases[] = {
-      {QStringLiteral("Qt 6"), QStringLiteral("GNU LGPL 3.0"), QStringLiteral("GNU LESSER GENERAL PUBLIC LICENSE")},
-      {QStringLiteral("LibreOffice"), QStringLiteral("MPL 2.0"), QStringLiteral("Mozilla Public License Version 2.0")},
-      {QStringLiteral("libcurl"), QStringLiteral("curl"), QStringLiteral("Daniel Stenberg")},
-      {QStringLiteral("Chromium"), QStringLiteral("BSD 3-Clause"), QStringLiteral("The Chromium Authors")},
-      {QStringLiteral("Данные карты OpenStreetMap"), QStringLiteral("ODbL 1.0"), QStringLiteral("Open Database License")},
-  };
-  for (const TCase &c : cases) {
-    SCOPED_TRACE(c.part.toStdString());
-    QTreeWidgetItem *item = row(c.part);
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text(1), c.licence);
-    list->setCurrentItem(item);
-    EXPECT_TRUE(text->toPlainText().contains(c.phrase));
-  }
-
-  // F1 brings the same window, not a second one.
-  about->close();
-  QApplication::processEvents();
-  window->activateWindow();
-  QApplication::setActiveWindow(window.get());
-  QTest::keyClick(window.get(), Qt::Key_F1);
-  auto *again = TCoreForm::Instance<TfrmAbout>();
-  ASSERT_NE(again, nullptr);
-  EXPECT_TRUE(again->isVisible());
-  again->close();
-  EXPECT_TRUE(boxes.isEmpty()) << BoxTexts().toStdString();
-}
-
-// A session that never learnt the server's version says so instead of
-// showing blanks.
-TEST(AboutWindow, WithoutAServerVersionSaysThereIsNone) {
-  TFormDriverClient controller;
-  TfrmAbout about(nullptr, &controller);
-  about.FormActivate();
-  EXPECT_EQ(Find<QLabel>(&about, "lblVersionServer")->text(), QStringLiteral("Нет данных"));
-  EXPECT_FALSE(Find<QLabel>(&about, "lblVersionSelf")->text().isEmpty());
-  EXPECT_EQ(Find<QTextEdit>(&about, "redtChangeLog")->toPlainText(),
-            QStringLiteral("Сервер не прислал перечень изменений."));
-}
-
-TEST_F(MainWindowSession, RefreshLoadsTheReportShownBeforeAgain) {
-  TDemoServer server({QStringLiteral("--terminals"), QStringLiteral("30")});
-  ASSERT_NO_FATAL_FAILURE(Open(server));
-  // Nothing shown: F5 loads no report.
-  auto *list = Find<TReportList>(window.get(), "LVReports");
-  ASSERT_NO_FATAL_FAILURE(Refresh());
-  EXPECT_EQ(list->ItemCount(), 0);
+  // A double click on an event opens the events window once.
+  auto *events = Find<QTreeWidget>(window.get(), "lvMessages");
+  events->setCurrentItem(events->topLevelItem(events->topLevelItemCount() - 1));
+  window->lvMessagesDblClick();
+  TfrmMessages *opened = TfrmMessages::Instance();
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(opened->isVisible());
+  window->lvMessagesDblClick();
+  EXPECT_EQ(TfrmMessages::Instance(), opened);
+  opened->close();
+  QTRY_COMPARE(TfrmMessages::Instance(), nullptr);
 
   const TDevice *meter = FirstVzljot();
-  ASSERT_NO_FATAL_FAILURE(ShowDaily(meter));
-  const qint32 rid = meter->RID;
-  const int rows = list->ItemCount();
-  ASSERT_GT(rows, 0);
+  ASSERT_NE(meter, nullptr);
+  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
+  EXPECT_EQ(window->ActivePage(), Find<QWidget>(window.get(), "TSReports"));
+  EXPECT_TRUE(window->ChangeReportOptions());
   auto *systems = Find<QComboBox>(window.get(), "cbbSystems");
-  // Another system than the first where one has data: the refresh must keep it.
-  QSignalSpy loaded(window.get(), &TfrmMain::ReportLoaded);
-  for (int i = systems->count() - 1; i >= 1; --i) {
-    if (systems->itemText(i).contains(QStringLiteral("РЕЗЕРВ")))
-      continue;
-    systems->setCurrentIndex(i);
-    loaded.clear();
-    QTest::mouseClick(Find<TImageButton>(window.get(), "IBShowReport"), Qt::LeftButton);
-    ASSERT_TRUE(loaded.count() == 1 || loaded.wait(20000));
-    if (loaded.first().first().toBool() && list->ItemCount() > 0)
-      break;
-    systems->setCurrentIndex(0);
-  }
-  if (systems->currentIndex() == 0) {
-    loaded.clear();
-    QTest::mouseClick(Find<TImageButton>(window.get(), "IBShowReport"), Qt::LeftButton);
-    ASSERT_TRUE(loaded.count() == 1 || loaded.wait(20000));
-  }
-  ASSERT_GT(list->ItemCount(), 0);
-  const QString system = systems->currentText();
-  const QDateTime up = Find<QDateTimeEdit>(window.get(), "DTPUp")->dateTime();
-  const int rowsOfSystem = list->ItemCount();
-  const QString firstCell = list->ReportModel()->ItemCells(0).value(0);
-  boxes.clear();
+  ASSERT_GT(systems->count(), 0);
+  TReportList *list = window->ReportList();
 
-  loaded.clear();
-  ASSERT_NO_FATAL_FAILURE(Refresh());
-  ASSERT_TRUE(loaded.count() > 0 || loaded.wait(20000)) << "the report is loaded again";
-  EXPECT_TRUE(loaded.last().first().toBool()) << BoxTexts().toStdString();
-  EXPECT_EQ(systems->currentText(), system);
-  EXPECT_EQ(Find<QDateTimeEdit>(window.get(), "DTPUp")->dateTime(), up);
-  EXPECT_EQ(list->ItemCount(), rowsOfSystem);
-  EXPECT_EQ(list->ReportModel()->ItemCells(0).value(0), firstCell);
-  // From the new lists, not the replaced ones.
-  const TDevice *shown = window->FormDriver()->Report().Device;
-  ASSERT_NE(shown, nullptr);
-  EXPECT_EQ(shown->RID, rid);
-  bool inNewLists = false;
+  // A daily report of last month: one row per day.
+  const QDate month = QDate::currentDate().addMonths(-1);
+  auto *up = Find<QDateTimeEdit>(window.get(), "DTPUp");
+  window->SetReportTypeIndex(rtDaily);
+  window->RGTypeReportsClick();
+  up->setDateTime(QDateTime(QDate(month.year(), month.month(), 1), QTime(0, 0)));
+  ASSERT_TRUE(Show()) << BoxTexts().toStdString();
+  EXPECT_TRUE(boxes.isEmpty()) << BoxTexts().toStdString();
+  EXPECT_FALSE(window->ChangeReportOptions());
+  EXPECT_EQ(list->ItemCount(), month.daysInMonth());
+
+  // Monthly, then a month row drills down to that month's days.
+  window->SetReportTypeIndex(rtMonthly);
+  window->RGTypeReportsClick();
+  ASSERT_TRUE(Show()) << BoxTexts().toStdString();
+  ASSERT_GT(list->ItemCount(), 0);
+  const QString monthRow = list->ReportModel()->ItemCells(0).value(0);
+  const QDate rowMonth = QDate::fromString(monthRow, QStringLiteral("MM.yyyy"));
+  ASSERT_TRUE(rowMonth.isValid()) << monthRow.toStdString();
+  ASSERT_TRUE(window->LVReportsDblClick(monthRow));
+  EXPECT_EQ(window->ReportTypeIndex(), rtDaily);
+  EXPECT_EQ(up->date(), rowMonth);
+  EXPECT_EQ(list->ItemCount(), rowMonth.daysInMonth());
+
+  // A day drills down to its hours; an hour goes nowhere.
+  const QString dayRow = list->ReportModel()->ItemCells(2).value(0);
+  ASSERT_TRUE(window->LVReportsDblClick(dayRow));
+  EXPECT_EQ(window->ReportTypeIndex(), rtHour);
+  EXPECT_EQ(up->date(), rowMonth.addDays(2));
+  EXPECT_EQ(list->ItemCount(), 24);
+  const int hourly = list->ItemCount();
+  EXPECT_FALSE(window->LVReportsDblClick(list->ReportModel()->ItemCells(0).value(0)));
+  EXPECT_EQ(window->ReportTypeIndex(), rtHour);
+  EXPECT_EQ(list->ItemCount(), hourly);
+
+  // Abnormal situations by month cannot be printed: the print buttons go.
+  auto *errors = Find<QCheckBox>(window.get(), "ChBErrors");
+  auto *month2 = Find<QCheckBox>(window.get(), "chbErrorsEx");
+  QTest::mouseClick(errors, Qt::LeftButton);
+  EXPECT_TRUE(month2->isEnabled());
+  EXPECT_TRUE(Find<QWidget>(window.get(), "RGTypeReports")->isHidden());
+  EXPECT_FALSE(Find<QWidget>(window.get(), "IBShowErrors")->isHidden());
+  QTest::mouseClick(month2, Qt::LeftButton);
+  EXPECT_EQ(window->ReportTypeIndex(), rtDaily);
+  EXPECT_TRUE(Find<QWidget>(window.get(), "IBExport")->isHidden());
+  EXPECT_TRUE(Find<QWidget>(window.get(), "IBExportAdd")->isHidden());
+  QTest::mouseClick(errors, Qt::LeftButton);
+  EXPECT_FALSE(Find<QWidget>(window.get(), "IBExport")->isHidden());
+  EXPECT_EQ(window->ReportTypeIndex(), rtHour) << "the type chosen before comes back";
+
+  // Printing after the options changed asks for a reload first.
+  window->SetReportTypeIndex(rtDaily);
+  window->RGTypeReportsClick();
+  boxes.clear();
+  QTest::mouseClick(Find<TImageButton>(window.get(), "IBExport"), Qt::LeftButton);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Печать невозможна. Настройки отчета были изменены.")));
+}
+
+// The operator's file choice without a dialog; no preview is expected.
+class TFileChoice : public IPrintOutput {
+public:
+  explicit TFileChoice(QString path) : FPath(std::move(path)) {}
+  bool ChooseFile(const QString &defaultName, QString &path) override {
+    Offered = defaultName;
+    path = FPath;
+    return true;
+  }
+  void ShowPreview(const QString &, const QString &, const TOptionsPrint &) override { ++Previews; }
+  QString Offered;
+  int Previews = 0;
+
+private:
+  QString FPath;
+};
+
+TEST_F(MainWindowSession, PrintsTheLoadedDailyReportToFile) {
+  LogIn(*server);
+  Open();
+  const TDevice *meter = nullptr;
   for (const TTerminal &t : *window->UI()->Terminals())
     for (const TDevice &d : t.Devices)
-      inNewLists = inNewLists || &d == shown;
-  EXPECT_TRUE(inNewLists);
-  EXPECT_FALSE(window->ChangeReportOptions()) << "what is shown matches the options";
-  EXPECT_TRUE(boxes.isEmpty()) << BoxTexts().toStdString();
-}
+      if (!meter && (d._Type == 9 || d._Type == 17 || d._Type == 22))
+        meter = &d;
+  ASSERT_NE(meter, nullptr);
+  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(meter));
+  const QDate month = QDate::currentDate().addMonths(-1);
+  window->SetReportTypeIndex(rtDaily);
+  window->RGTypeReportsClick();
+  Find<QDateTimeEdit>(window.get(), "DTPUp")->setDateTime(QDateTime(QDate(month.year(), month.month(), 1), QTime(0, 0)));
+  ASSERT_TRUE(Show()) << BoxTexts().toStdString();
 
-TEST_F(MainWindowSession, ALostConnectionClearsTheCountsOfTheTreeItEmptied) {
-  auto server = std::make_unique<TDemoServer>(QStringList{QStringLiteral("--terminals"), QStringLiteral("20")});
-  ASSERT_NO_FATAL_FAILURE(Open(*server));
-  auto *counters = Find<QLabel>(window.get(), "StatusBar_Panel0");
-  ASSERT_TRUE(counters->text().contains(QStringLiteral("20"))) << counters->text().toStdString();
-  server->Stop(); // and the login that follows fails: the operator is left as after a cancel
-  QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 8000);
-  EXPECT_EQ(boxes[0].text, QStringLiteral("Соединение с сервером было потеряно!"));
-  EXPECT_EQ(window->TreeAdapter()->View()->model() ? window->TreeAdapter()->View()->model()->rowCount() : 0, 0);
-  EXPECT_TRUE(counters->text().isEmpty()) << counters->text().toStdString();
-}
-
-// The office prints to PDF: the status bar names the file afterwards.
-TEST_F(MainWindowSession, PrintToFileSaysWhereTheFileWent) {
-  TDemoServer server({QStringLiteral("--terminals"), QStringLiteral("20")});
-  ASSERT_NO_FATAL_FAILURE(Open(server));
-  ASSERT_NO_FATAL_FAILURE(ShowDaily(FirstVzljot()));
-  class TToFile : public TPrintOutputUi {
-  public:
-    TToFile(QWidget *parent, QString path) : TPrintOutputUi(parent), FPath(std::move(path)) {}
-    bool ChooseFile(const QString &, QString &path) override {
-      path = FPath;
-      return true;
-    }
-
-  private:
-    QString FPath;
-  };
-  const QString pdf = tmp.Path() + QStringLiteral("out/отчет.pdf");
-  QDir().mkpath(QFileInfo(pdf).path());
-  TToFile output(window.get(), pdf);
-  window->FormDriver()->SetPrintOutput(&output);
-  auto *panel = Find<QLabel>(window.get(), "StatusBar_Panel2");
-  EXPECT_TRUE(panel->text().isEmpty());
+  const QString pdf = tmp.Path() + QStringLiteral("report.pdf");
+  TFileChoice choice(pdf);
+  window->FormDriver()->SetPrintOutput(&choice);
+  boxes.clear();
+  QAction *toFile = nullptr;
   for (QAction *a : Find<QMenu>(window.get(), "pmPrintPreview")->actions())
     if (a->objectName() == QLatin1String("mniPrintToFile"))
-      a->trigger();
+      toFile = a;
+  ASSERT_NE(toFile, nullptr);
+  toFile->trigger();
   window->FormDriver()->SetPrintOutput(nullptr);
-  ASSERT_TRUE(QFileInfo::exists(pdf)) << BoxTexts().toStdString();
-  EXPECT_EQ(panel->toolTip(), QStringLiteral("Отчет сохранен: ") + QDir::toNativeSeparators(pdf));
-  EXPECT_TRUE(panel->text().startsWith(QStringLiteral("Отчет сохранен: "))) << panel->text().toStdString();
-  EXPECT_TRUE(panel->text().endsWith(QStringLiteral("отчет.pdf"))) << panel->text().toStdString();
+
+  EXPECT_TRUE(boxes.isEmpty()) << BoxTexts().toStdString();
+  EXPECT_TRUE(choice.Offered.contains(meter->Serial)) << choice.Offered.toStdString();
+  EXPECT_EQ(choice.Previews, 0);
+  const QString text = PdfText(pdf);
+  EXPECT_TRUE(text.contains(meter->Serial)) << text.toStdString();
+  EXPECT_TRUE(text.contains(month.toString(QStringLiteral("MM.yyyy")))) << "the period";
+  EXPECT_FALSE(text.contains(QStringLiteral("Datas")));
+  EXPECT_TRUE(Find<QWidget>(window.get(), "PRight")->isEnabled()) << "the panel comes back after printing";
+}
+
+TEST_F(MainWindowSession, LayoutRoundTripThroughTheOptions) {
+  LogIn(*server);
+  TOptionsForm &form = options()->Forms().frmMain;
+  form.Windows = TOptionsWindows{100, 80, 700, 900, 0};
+  form.LeftPanel.Width = 320;
+  form.BottomPanel.Height = 120;
+  Open();
+  EXPECT_EQ(window->geometry(), QRect(100, 80, 900, 700));
+  auto *left = Find<QWidget>(window.get(), "PLeft");
+  EXPECT_NEAR(left->width(), 320, 8);
+
+  // Moved and resized, then maximised and closed: the last normal bounds stay.
+  window->setGeometry(120, 90, 950, 720);
+  QTRY_COMPARE(window->geometry(), QRect(120, 90, 950, 720));
+  window->showMaximized();
+  QTRY_VERIFY(window->isMaximized());
+  window->close();
+  EXPECT_EQ(form.Windows, (TOptionsWindows{120, 90, 720, 950, 2}));
+  EXPECT_GT(form.LeftPanel.Width, 0);
+
+  // Reopened: maximised, with those bounds to come back to.
+  boxes.clear();
+  Open();
+  EXPECT_TRUE(window->isMaximized());
+  EXPECT_EQ(window->NormalBounds(), QRect(120, 90, 950, 720));
+  window->showNormal();
+  QTRY_VERIFY(!window->isMaximized());
+  QTRY_COMPARE(window->geometry(), QRect(120, 90, 950, 720));
+  window->close();
+  EXPECT_EQ(form.Windows.State, 0);
+}
+
+// The news and events at the bottom: the pictures of the events window, and
+// columns refitted when the list changes size.
+TEST_F(MainWindowSession, MessageListShowsTheEventPicturesAndRefitsWhenResized) {
+  LogIn(*server);
+  Open();
+  auto *list = Find<QTreeWidget>(window.get(), "lvMessages");
+  ASSERT_GT(list->topLevelItemCount(), 0);
+  list->setCurrentItem(list->topLevelItem(0));
+  window->lvMessagesDblClick();
+  TfrmMessages *events = TfrmMessages::Instance();
+  ASSERT_NE(events, nullptr);
+  const auto image = [](const QIcon &icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+  int compared = 0;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    QTreeWidgetItem *row = list->topLevelItem(i);
+    const auto *message = reinterpret_cast<const TORVENTMessage *>(row->data(0, Qt::UserRole).value<quintptr>());
+    ASSERT_NE(message, nullptr);
+    for (int n = 0; n < events->List()->topLevelItemCount(); ++n) {
+      QTreeWidgetItem *node = events->List()->topLevelItem(n);
+      if (TUIfrmMessages::NodeData(node).ID != message->ID)
+        continue;
+      EXPECT_FALSE(row->icon(0).isNull()) << row->text(1).toStdString();
+      EXPECT_TRUE(image(row->icon(0)) == image(node->icon(0))) << row->text(1).toStdString();
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, list->topLevelItemCount());
+
+  // A column left too narrow (as by a fill while the list was hidden) is
+  // fitted again by the next resize.
+  int widest = 0;
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->topLevelItem(i)->text(0)));
+  list->setColumnWidth(0, 3);
+  list->resize(list->width() - 20, list->height());
+  EXPECT_GT(list->columnWidth(0), widest);
+}
+
+// The record windows open from the tree's menus and the report view for the
+// selected meter and leave the main window's report as it was.
+TEST_F(MainWindowSession, RecordWindowsOpenForTheSelectionAndKeepTheReport) {
+  LogIn(*server);
+  Open();
+  const TDevice *meter = FirstVzljot();
+  ASSERT_NO_FATAL_FAILURE(ShowReportOf(meter, rtDaily));
+  const TReport &report = window->FormDriver()->Report();
+  const size_t rows = report.Items.size();
+  const TDevice *reported = report.Device;
+
+  auto *verification = window->findChild<QAction *>(QStringLiteral("mniVerification"));
+  auto *params = window->findChild<QAction *>(QStringLiteral("mniShowParams"));
+  auto *contract = window->findChild<QAction *>(QStringLiteral("mniShowObjectContract"));
+  ASSERT_TRUE(verification && params && contract);
+  EXPECT_TRUE(params->isEnabled());
+  EXPECT_TRUE(contract->isEnabled());
+  params->trigger();
+  auto *properties = TCoreForm::Instance<TfrmProperties>();
+  ASSERT_NE(properties, nullptr);
+  EXPECT_TRUE(properties->findChild<QLabel *>(QStringLiteral("lblDevice"))->text().contains(QStringLiteral("Взлет")));
+  properties->close();
+  contract->trigger();
+  auto *contractWindow = TfrmContract::Instance();
+  ASSERT_NE(contractWindow, nullptr);
+  EXPECT_EQ(contractWindow->Presenter().Terminal(), meter->Terminal);
+  contractWindow->close();
+
+  auto *bounds = window->findChild<QAction *>(QStringLiteral("mniBoundary"));
+  ASSERT_NE(bounds, nullptr);
+  bounds->trigger();
+  TfrmBoundary *boundary = TfrmBoundary::Instance();
+  ASSERT_NE(boundary, nullptr);
+  EXPECT_GT(boundary->findChild<QTableWidget *>(QStringLiteral("dbgrdBoundary"))->rowCount(), 0);
+  QTest::mouseClick(boundary->findChild<QPushButton *>(QStringLiteral("btnReload")), Qt::LeftButton);
+  boundary->close();
+  EXPECT_EQ(window->FormDriver()->Report().Items.size(), rows);
+  EXPECT_EQ(window->FormDriver()->Report().Device, reported);
   EXPECT_TRUE(boxes.isEmpty()) << BoxTexts().toStdString();
 }
 
-// No browser on the system (none on the path): the click says so.
-TEST_F(MainWindowSession, ControlPortalWithoutABrowserSaysSo) {
-  TDemoServer server({QStringLiteral("--terminals"), QStringLiteral("5")});
-  ASSERT_NO_FATAL_FAILURE(Open(server));
-  const QByteArray path = qgetenv("PATH");
-  const QByteArray browser = qgetenv("BROWSER");
-  qputenv("PATH", tmp.Path().toUtf8());
-  qunsetenv("BROWSER");
-  qputenv("ORVENT_CONTROL_URL", "https://portal.example/control");
-  QTest::mouseClick(Find<TImageButton>(window.get(), "ibtnControl"), Qt::LeftButton);
-  qputenv("PATH", path);
-  if (!browser.isEmpty())
-    qputenv("BROWSER", browser);
-  qunsetenv("ORVENT_CONTROL_URL");
-  ASSERT_EQ(boxes.size(), 1);
-  EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
-  EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Не удалось открыть портал управления"))) << BoxTexts().toStdString();
-  EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("https://portal.example/control"))) << BoxTexts().toStdString();
+// ---- the chart page ----
+
+TEST_F(MainWindowSession, ChartButtonDrawsTheLoadedReportOrSaysThereIsNone) {
+  LogIn(*server);
+  Open();
+  auto *chartButton = Find<TImageButton>(window.get(), "ibtnGraphics");
+  EXPECT_TRUE(chartButton->isVisibleTo(window.get()));
+  const QString none = QStringLiteral("Нет данных для построения графиков.\r\nПожалуйста, загрузите отчет с сервера!");
+  QTest::mouseClick(chartButton, Qt::LeftButton);
+  EXPECT_EQ(BoxTexts(), none);
+
+  ASSERT_NO_FATAL_FAILURE(ShowReportOf(FirstVzljot(), rtHour));
+  boxes.clear();
+  QTest::mouseClick(chartButton, Qt::LeftButton);
+  EXPECT_TRUE(boxes.isEmpty()) << BoxTexts().toStdString();
+  ASSERT_EQ(window->ActivePage(), Find<QWidget>(window.get(), "TSGraphics"));
+  auto *chart = Find<TChartView>(window.get(), "chtGraphics");
+  EXPECT_EQ(chart->Spec().Title, QStringLiteral("Часовые отчетные данные"));
+  EXPECT_EQ(chart->chart()->series().size(), window->FormDriver()->Report().Columns.size() - 1);
+  EXPECT_FALSE(Find<TImageButton>(window.get(), "IBReports")->Down());
+
+  // Back to the table; a changed option makes the loaded report stale.
+  QTest::mouseClick(Find<TImageButton>(window.get(), "IBReports"), Qt::LeftButton);
+  EXPECT_EQ(window->ActivePage(), Find<QWidget>(window.get(), "TSReports"));
+  window->SetReportTypeIndex(rtDaily);
+  window->RGTypeReportsClick();
+  QTest::mouseClick(chartButton, Qt::LeftButton);
+  EXPECT_EQ(BoxTexts(), none);
+  EXPECT_EQ(window->ActivePage(), Find<QWidget>(window.get(), "TSReports"));
 }
 
-} // namespace
+// On a small screen (800×560) the window fits, and its check boxes and status
+// bar keep their whole texts.
+TEST_F(MainWindowSession, At800By560TheCheckBoxesAndTheStatusBarShowWhole) {
+  LogIn(*server);
+  Open();
+  ASSERT_TRUE(window->FormDriver()->SetDeviceInTree()(FirstVzljot()));
+  window->resize(800, 560);
+  QTest::qWait(50);
+  EXPECT_LE(window->width(), 800);
+  EXPECT_LE(window->height(), 560);
+  QWidget *right = Find<QWidget>(window.get(), "PRight");
+  for (const char *name : {"ChBErrors", "chbErrorsEx"}) {
+    auto *box = Find<QCheckBox>(window.get(), name);
+    EXPECT_GE(box->width(), box->sizeHint().width()) << name;
+    const QRect inRight(box->mapTo(right, QPoint()), box->size());
+    EXPECT_TRUE(right->rect().contains(inRight)) << name;
+  }
+  auto *bar = Find<QWidget>(window.get(), "StatusBar");
+  EXPECT_TRUE(window->rect().contains(QRect(bar->mapTo(window.get(), QPoint()), bar->size())));
+  auto *counters = Find<QLabel>(window.get(), "StatusBar_Panel0");
+  ASSERT_FALSE(counters->text().isEmpty());
+  // On one line, or on two where one is too narrow: each line whole, all shown.
+  const QStringList lines = counters->text().split(QLatin1Char('\n'));
+  EXPECT_LE(lines.size(), 2);
+  for (const QString &line : lines)
+    EXPECT_GE(counters->contentsRect().width(), counters->fontMetrics().horizontalAdvance(line)) << line.toStdString();
+  EXPECT_GE(counters->height(), int(lines.size()) * counters->fontMetrics().height());
+  EXPECT_TRUE(lines.join(QLatin1Char(' ')).startsWith(QStringLiteral("Общее количество ТСД: 60; ТСД, передающие")));
+  EXPECT_TRUE(lines.last().contains(QStringLiteral("Приборы учета с ошибками: ")));
+  auto *access = Find<QLabel>(window.get(), "StatusBar_Panel3");
+  EXPECT_GE(access->width(), access->fontMetrics().horizontalAdvance(access->text()));
+}

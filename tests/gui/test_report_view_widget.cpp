@@ -8,6 +8,7 @@
 #include "driver/DriverClient.h"
 #include "proto/ParseClient.h"
 #include "proto/Proto.h"
+#include "proto/Commands.h"
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
 #include "support/QtApp.h"
@@ -366,7 +367,7 @@ TEST_F(ReportViewDemo, DaysWithoutDataAreRedAndAbnormalSituationsGroupPerDay) {
 }
 
 TEST_F(ReportViewDemo, RefusedLoadKeepsTheListAndTheReason) {
-  TDemoServer refusing({"--terminals", "40", "--refuse", "1302"});
+  TDemoServer refusing(QStringList{"--terminals", "40"} + fault::Refuse(cmdReportData));
   ASSERT_TRUE(refusing.Ok()) << refusing.Error().toStdString();
   TSession good(server->Address()), bad(refusing.Address());
   ASSERT_NO_FATAL_FAILURE(good.Load());

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <thread>
 
@@ -65,6 +66,29 @@ TEST(ServerCalls, SlowCommandRunsElsewhereWhileTheLoopTurnsAndInputWaits) {
   QTest::mouseClick(&button, Qt::LeftButton);
   EXPECT_EQ(clicks, 1) << "input works again afterwards";
   EXPECT_FALSE(driver.Serve(QStringLiteral("Загрузка…"), [] { return false; })) << "a false result comes back";
+}
+
+// One background thread per process: a second runner made while the first
+// lives takes neither the connection nor the office; when the first goes,
+// nothing is left pointing at it.
+TEST(ServerCalls, TheFirstRunnerIsTheOnlyOne) {
+  TDriver driver;
+  auto first = std::make_unique<TServerCalls>(&driver);
+  ASSERT_EQ(driver.Runner(), first.get());
+  ASSERT_EQ(OfficeRunner(), first.get());
+  {
+    TServerCalls second(&driver);
+    EXPECT_EQ(driver.Runner(), first.get());
+    EXPECT_EQ(OfficeRunner(), first.get());
+  }
+  EXPECT_EQ(driver.Runner(), first.get()) << "the second one's end leaves the first in place";
+  EXPECT_EQ(OfficeRunner(), first.get());
+  first.reset();
+  EXPECT_EQ(driver.Runner(), nullptr);
+  EXPECT_EQ(OfficeRunner(), nullptr);
+  TServerCalls next(&driver);
+  EXPECT_EQ(driver.Runner(), &next);
+  EXPECT_EQ(OfficeRunner(), &next);
 }
 
 TEST(ServerCalls, AnExceptionOfTheCommandReachesTheGuardedHandler) {

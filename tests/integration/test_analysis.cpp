@@ -4,6 +4,7 @@
 #include "controller/Charts.h"
 #include "core/FormatSettings.h"
 #include "driver/DriverClient.h"
+#include "proto/Commands.h"
 #include "support/Cli.h"
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
@@ -124,7 +125,7 @@ TEST_F(TAnalysis, CliPrintsTheAnalysisAndRefusesWithoutContract) {
 // The connection closes at the temperature request: the connection is
 // named, never the missing contract, which only the server's refusal means.
 TEST(AnalysisBroken, ABrokenConnectionIsNoMissingContract) {
-  TDemoServer closing({"--terminals", "40", "--close", "1306"});
+  TDemoServer closing(QStringList{"--terminals", "40"} + fault::Close(cmdReportTemperature));
   ASSERT_TRUE(closing.Ok()) << closing.Error().toStdString();
   TDriverSession s(closing.Address());
   ASSERT_TRUE(s.Connect()) << s.driver.LastError().toStdString();

@@ -5,6 +5,7 @@
 #include "driver/DriverClient.h"
 #include "proto/ParseClient.h"
 #include "proto/Proto.h"
+#include "proto/Commands.h"
 #include "support/Answers.h"
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
@@ -123,28 +124,28 @@ TEST(DriverSession, ServerFaultsTurnIntoTheClientErrors) {
     QString error; // empty: an answer that does not read
   } cases[] = {
       // The two login steps.
-      {{"--close", "1"}, Login, closed},
-      {{"--bad-crc", "1"}, Login, damaged},
-      {{"--empty", "1"}, Login, QStringLiteral("Возникла ошибка подключения. Попробуйте еще раз")},
-      {{"--close", "2"}, Login, closed},
-      {{"--truncate", "2"}, Login, closed},
-      {{"--bad-crc", "2"}, Login, damaged},
-      {{"--delay", "2:5000"}, Login, silent},
-      {{"--empty", "2"}, Login,
+      {fault::Close(cmdChallenge), Login, closed},
+      {fault::BadChecksum(cmdChallenge), Login, damaged},
+      {fault::Empty(cmdChallenge), Login, QStringLiteral("Возникла ошибка подключения. Попробуйте еще раз")},
+      {fault::Close(cmdLogin), Login, closed},
+      {fault::Truncate(cmdLogin), Login, closed},
+      {fault::BadChecksum(cmdLogin), Login, damaged},
+      {fault::Delay(cmdLogin, 5000), Login, silent},
+      {fault::Empty(cmdLogin), Login,
        QStringLiteral("Возникла ошибка подключения: сервер не прислал ключ сеанса. Попробуйте еще раз")},
-      {{"--refuse", "2"}, Login, QStringLiteral("Неверный логин или пароль")},
+      {fault::Refuse(cmdLogin), Login, QStringLiteral("Неверный логин или пароль")},
       // A session command.
-      {{"--refuse", "1001"}, Version, QStringLiteral("Сервер не принял данные")},
-      {{"--close", "1001"}, Version, closed},
-      {{"--bad-crc", "1001"}, Version, damaged},
-      {{"--truncate", "1001"}, Version, closed},
-      {{"--delay", "1001:5000"}, Version, silent},
-      {{"--empty", "1001"}, Version, QString()},
+      {fault::Refuse(cmdVersion), Version, QStringLiteral("Сервер не принял данные")},
+      {fault::Close(cmdVersion), Version, closed},
+      {fault::BadChecksum(cmdVersion), Version, damaged},
+      {fault::Truncate(cmdVersion), Version, closed},
+      {fault::Delay(cmdVersion, 5000), Version, silent},
+      {fault::Empty(cmdVersion), Version, QString()},
       // A report: its data, then its units.
-      {{"--close", "1302"}, Report, closed},
-      {{"--bad-crc", "1302"}, Report, damaged},
-      {{"--delay", "1301:5000"}, Report, silent},
-      {{"--truncate", "1301"}, Report, closed},
+      {fault::Close(cmdReportData), Report, closed},
+      {fault::BadChecksum(cmdReportData), Report, damaged},
+      {fault::Delay(cmdReportUnits, 5000), Report, silent},
+      {fault::Truncate(cmdReportUnits), Report, closed},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());

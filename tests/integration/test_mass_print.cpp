@@ -11,6 +11,7 @@
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
 #include "support/PrintSupport.h"
+#include "support/PrintWorld.h"
 #include "supported/Coverage.h"
 
 #include <QDir>
@@ -23,38 +24,19 @@
 namespace {
 
 // One demo server, one logged-in driver and the meters that have a layout.
-class TWorld : public ::testing::Environment {
+class TWorld : public TPrintWorld {
 public:
+  TWorld() : TPrintWorld(120) {}
   static TWorld *Get() { return FWorld; }
   void SetUp() override {
     FWorld = this;
-    if (!CheckFoxExcel())
+    if (!StartServer() || !StartSession())
       return;
-    Server = std::make_unique<TDemoServer>(QStringList{QStringLiteral("--terminals"), QStringLiteral("120")});
-    if (!Server->Ok())
-      return;
-    Session = std::make_unique<TDriverSession>(Server->Address(), QStringLiteral("demo"), 5000, 30000);
-    if (!Session->Connect() || !Session->driver.GetTerminalsList(&Terminals) ||
-        !Session->driver.GetTerminalsAddress(&Root))
-      return;
-    std::function<void(TAddress *)> link = [&](TAddress *a) {
-      for (TTerminal &t : Terminals)
-        if (t._Object.AddressRID == a->RID && a->RID != 0)
-          t.Address = a;
-      for (int i = 0; i < a->ChildCount(); ++i)
-        link(a->FChilds[static_cast<size_t>(i)].get());
-    };
-    link(&Root);
     Options.SetDefault();
     Controller.SetDriver(&Session->driver);
     Controller.SetOptions(&Options);
     Controller.SetLogs(&Session->logs);
     Ready = true;
-  }
-  void TearDown() override {
-    TLibreOfficeEngine::ShutdownOffice();
-    Session.reset();
-    Server.reset();
   }
 
   // Whether the meter's daily report of November 2026 has any data (none
@@ -91,13 +73,8 @@ public:
     return data;
   }
 
-  std::unique_ptr<TDemoServer> Server;
-  std::unique_ptr<TDriverSession> Session;
-  TTerminals Terminals;
-  TAddress Root;
   TClientOptions Options;
   TFormDriverClient Controller;
-  bool Ready = false;
   // A function: the environment is made before the date epoch of another unit.
   static double Up() { return DateToDays(QDate(2026, 11, 1)); }
 

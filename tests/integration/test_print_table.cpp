@@ -14,6 +14,7 @@
 #include "support/DemoServer.h"
 #include "support/DriverSession.h"
 #include "support/PrintSupport.h"
+#include "support/PrintWorld.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,67 +28,19 @@
 
 namespace {
 
-class TWorld : public ::testing::Environment {
+class TWorld : public TPrintWorld {
 public:
+  TWorld() : TPrintWorld(60) {}
   static TWorld *Get() { return FWorld; }
   void SetUp() override {
     FWorld = this;
-    if (!CheckFoxExcel())
-      return;
-    Server = std::make_unique<TDemoServer>(QStringList{QStringLiteral("--terminals"), QStringLiteral("60")});
-    if (!Server->Ok())
-      return;
-    Session = std::make_unique<TDriverSession>(Server->Address(), QStringLiteral("demo"), 5000, 30000);
-    if (!Session->Connect() || !Session->driver.GetTerminalsList(&Terminals) ||
-        !Session->driver.GetTerminalsAddress(&Root))
-      return;
-    std::function<void(TAddress *)> link = [&](TAddress *a) {
-      for (TTerminal &t : Terminals)
-        if (t._Object.AddressRID == a->RID && a->RID != 0)
-          t.Address = a;
-      for (int i = 0; i < a->ChildCount(); ++i)
-        link(a->FChilds[static_cast<size_t>(i)].get());
-    };
-    link(&Root);
-    Ready = true;
+    Ready = StartServer() && StartSession();
   }
-  void TearDown() override {
-    TLibreOfficeEngine::ShutdownOffice();
-    Session.reset();
-    Server.reset();
-  }
-
-  // The first meter of the model with a system.
-  TDevice *Find(quint8 code) {
-    for (TTerminal &t : Terminals)
-      for (TDevice &d : t.Devices)
-        if (d._Type == code && !d.Systems.Items.empty())
-          return &d;
-    return nullptr;
-  }
-
-  std::unique_ptr<TDemoServer> Server;
-  std::unique_ptr<TDriverSession> Session;
-  TTerminals Terminals;
-  TAddress Root;
-  bool Ready = false;
 
 private:
   static inline TWorld *FWorld = nullptr;
 };
 ::testing::Environment *const world = ::testing::AddGlobalTestEnvironment(new TWorld);
-
-class TFileOutput : public IPrintOutput {
-public:
-  QString Path;
-  bool ChooseFile(const QString &, QString &path) override {
-    path = Path;
-    return true;
-  }
-  void ShowPreview(const QString &, const QString &, const TOptionsPrint &) override {}
-  bool AskYesNo(const QString &) override { return Yes; }
-  bool Yes = false;
-};
 
 // The texts of an .xlsx: its shared strings, where text cells live.
 QString XlsxText(const QString &path) {

@@ -12,9 +12,11 @@
 #include "print/PrintVzljot.h"
 #include "proto/ParseClient.h"
 #include "proto/Proto.h"
+#include "proto/Commands.h"
 #include "support/Cli.h"
 #include "support/DemoServer.h"
 #include "support/PrintSupport.h"
+#include "support/PrintWorld.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -51,15 +53,13 @@ QMap<QString, QByteArray> Snapshot(const QString &folder) {
 }
 
 // One office, one demo server and one logged-in driver for the program.
-class TWorld : public ::testing::Environment {
+class TWorld : public TPrintWorld {
 public:
+  TWorld() : TPrintWorld(40) {}
   static TWorld *Get() { return FWorld; }
   void SetUp() override {
     FWorld = this;
-    if (!CheckFoxExcel())
-      return;
-    Server = std::make_unique<TDemoServer>(QStringList{QStringLiteral("--terminals"), QStringLiteral("40")});
-    if (!Server->Ok())
+    if (!StartServer())
       return;
     Logs.SetLogFilePath(Dir.Path() + QStringLiteral("logs/"));
     Options.SetLogs(&Logs);
@@ -73,10 +73,7 @@ public:
     if (!Driver.ConnectToServer(&Options, PasswordDigest(QStringLiteral("demo"))) ||
         !Driver.GetTerminalsAddress(&Root) || !Driver.GetTerminalsList(&Terminals))
       return;
-    QHash<qint32, TAddress *> leaves;
-    Collect(&Root, leaves);
-    for (TTerminal &t : Terminals)
-      t.Address = leaves.value(t._Object.AddressRID);
+    LinkAddresses();
     // Templates in a folder of the test's own, to watch it.
     Templates = Dir.Path() + QStringLiteral("templates");
     const QString from = QStringLiteral(ORVENT_SOURCE_DIR "/data/templates");
@@ -89,52 +86,18 @@ public:
     }
     Ready = true;
   }
-  void TearDown() override {
-    TLibreOfficeEngine::ShutdownOffice();
-    Server.reset();
-  }
-
-  // The first meter of the model, with at least `systems` systems.
-  TDevice *Find(quint8 code, int systems = 1) {
-    for (TTerminal &t : Terminals)
-      for (TDevice &d : t.Devices)
-        if (d._Type == code && int(d.Systems.Items.size()) >= systems)
-          return &d;
-    return nullptr;
-  }
 
   TTempDir Dir;
-  std::unique_ptr<TDemoServer> Server;
   TLogs Logs;
   TClientOptions Options;
   TClient Client;
   TDriverClient Driver;
-  TAddress Root;
-  TTerminals Terminals;
   QString Templates;
-  bool Ready = false;
 
 private:
-  static void Collect(TAddress *node, QHash<qint32, TAddress *> &leaves) {
-    if (node->RID != 0)
-      leaves.insert(node->RID, node);
-    for (int i = 0; i < node->ChildCount(); ++i)
-      Collect(node->Child(i), leaves);
-  }
   static inline TWorld *FWorld = nullptr;
 };
 [[maybe_unused]] const auto *gWorld = ::testing::AddGlobalTestEnvironment(new TWorld);
-
-// Print to file without questions.
-class TFileOutput : public IPrintOutput {
-public:
-  QString Path;
-  bool ChooseFile(const QString &, QString &path) override {
-    path = Path;
-    return true;
-  }
-  void ShowPreview(const QString &, const QString &, const TOptionsPrint &) override {}
-};
 
 // The Взлет layout that also reads back the printed sheet after filling
 // (AddErrors runs last): the row that follows the table.
@@ -427,12 +390,11 @@ TEST_F(PrintVzljot, CliPrintsToPdfAndReportsErrors) {
 TEST_F(PrintVzljot, CliPrintWithoutTheLatestReadingsSaysSo) {
   const TDevice *d = W().Find(22);
   ASSERT_NE(d, nullptr);
-  for (const char *fault : {"--refuse", "--close"}) {
-    SCOPED_TRACE(fault);
-    TDemoServer faulty({QStringLiteral("--terminals"), QStringLiteral("40"), QString::fromLatin1(fault),
-                        QStringLiteral("1305")});
+  for (const QStringList &faultArgs : {fault::Refuse(cmdReportLastData), fault::Close(cmdReportLastData)}) {
+    SCOPED_TRACE(faultArgs.join(QLatin1Char(' ')).toStdString());
+    TDemoServer faulty(QStringList{QStringLiteral("--terminals"), QStringLiteral("40")} + faultArgs);
     ASSERT_TRUE(faulty.Ok()) << faulty.Error().toStdString();
-    const QString pdf = FOut.File(QStringLiteral("lacking-%1.pdf").arg(QString::fromLatin1(fault + 2)));
+    const QString pdf = FOut.File(QStringLiteral("lacking-%1.pdf").arg(faultArgs.first().mid(2)));
     const TCliRun run = RunCli({QStringLiteral("print"), QStringLiteral("--device"), QString::number(d->RID),
                                 QStringLiteral("--type"), QStringLiteral("any"), QStringLiteral("--from"),
                                 QStringLiteral("2024-02-03"), QStringLiteral("--to"), QStringLiteral("2024-02-12"),

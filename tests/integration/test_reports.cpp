@@ -7,6 +7,7 @@
 #include "driver/DriverClient.h"
 #include "proto/ParseClient.h"
 #include "proto/Proto.h"
+#include "proto/Commands.h"
 #include "support/Answers.h"
 #include "support/Cli.h"
 #include "support/DemoServer.h"
@@ -372,7 +373,7 @@ TEST_F(TDemo, EveryVzljotModelDecodesADayOfHours) {
 // refused with that reason before anything is asked (this server would close
 // the connection on a report request), in the driver and in orvent-cli.
 TEST(ReportsNotDecoded, RefusedBeforeTheServerIsAsked) {
-  TDemoServer closing({"--terminals", "60", "--close", "1302"});
+  TDemoServer closing(QStringList{"--terminals", "60"} + fault::Close(cmdReportData));
   ASSERT_TRUE(closing.Ok()) << closing.Error().toStdString();
   TSession s(closing.Address());
   ASSERT_TRUE(s.Connect()) << s.driver.LastError().toStdString();

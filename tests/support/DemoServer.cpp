@@ -30,3 +30,15 @@ TDemoServer::TDemoServer(const QStringList &args) {
 }
 
 QString TDemoServer::Log() const { return QString::fromUtf8(ReadAll(FLogFile)); }
+
+namespace fault {
+namespace {
+QStringList Switch(const char *name, const QString &value) { return {QString::fromLatin1(name), value}; }
+} // namespace
+QStringList Refuse(int command) { return Switch("--refuse", QString::number(command)); }
+QStringList Close(int command) { return Switch("--close", QString::number(command)); }
+QStringList Truncate(int command) { return Switch("--truncate", QString::number(command)); }
+QStringList BadChecksum(int command) { return Switch("--bad-crc", QString::number(command)); }
+QStringList Empty(int command) { return Switch("--empty", QString::number(command)); }
+QStringList Delay(int command, int ms) { return Switch("--delay", QStringLiteral("%1:%2").arg(command).arg(ms)); }
+} // namespace fault

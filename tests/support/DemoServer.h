@@ -36,3 +36,15 @@ private:
   quint16 FPort = 0;
   QString FError;
 };
+
+// The demo server's fault switches, each acting on the answers to one
+// command (see server/README.md, "Fault switches"): the arguments to add to
+// its command line.
+namespace fault {
+QStringList Refuse(int command);      // a refusal instead of the answer
+QStringList Close(int command);       // the connection closed instead
+QStringList Truncate(int command);    // part of the answer, then closed
+QStringList BadChecksum(int command); // the answer with a wrong checksum
+QStringList Empty(int command);       // an answer without items
+QStringList Delay(int command, int ms);
+} // namespace fault

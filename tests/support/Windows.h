@@ -5,9 +5,13 @@
 #include "core/OptionsClient.h"
 #include "support/DriverSession.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // The child named `name` of kind T; a failure of the test when there is none.
@@ -34,4 +38,37 @@ struct TControllerSession {
     controller.SetOptions(&options);
     return true;
   }
+};
+
+// A button the operator clicks while a window works: the click is queued
+// before the work starts, and Run tells how many clicks were handled inside
+// the work (a loop turned there would hand them on) and how many after.
+class TLateClick {
+public:
+  TLateClick() {
+    FButton.resize(80, 24);
+    FButton.show();
+    QObject::connect(&FButton, &QPushButton::clicked, [this] { ++(FWorking ? FInside : FAfter); });
+  }
+  // Queues one click, runs `work`, then lets the queue run.
+  void Run(const std::function<void()> &work) {
+    const QPointF at(10, 10);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+      QCoreApplication::postEvent(&FButton,
+                                  new QMouseEvent(type, at, FButton.mapToGlobal(at), Qt::LeftButton,
+                                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                  Qt::NoModifier));
+    FWorking = true;
+    work();
+    FWorking = false;
+    QCoreApplication::processEvents();
+  }
+  int Inside() const { return FInside; }
+  int After() const { return FAfter; }
+
+private:
+  QPushButton FButton{QStringLiteral("Показать")};
+  bool FWorking = false;
+  int FInside = 0;
+  int FAfter = 0;
 };
