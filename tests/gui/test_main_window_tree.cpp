@@ -157,9 +157,9 @@ TEST_F(MainWindowSession, RefreshSwapsTheListsKeepingSelectionAndSearch) {
 }
 
 // F5 replaces the lists the loaded report's meter belongs to: the report
-// goes with them, so nothing reaches that meter afterwards (the column menu
-// of the emptied list is one way that did).
-TEST_F(MainWindowSession, RefreshForgetsTheLoadedReport) {
+// shown before is loaded again from the new lists, and its column menu
+// reaches the new meter, not the freed one.
+TEST_F(MainWindowSession, RefreshLoadsTheReportAgainFromTheNewLists) {
   LogIn(*server);
   Open();
   const TDevice *meter = nullptr;
@@ -180,11 +180,10 @@ TEST_F(MainWindowSession, RefreshForgetsTheLoadedReport) {
   QTest::keyClick(window.get(), Qt::Key_F5);
   ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(20000));
   ASSERT_TRUE(refreshed.last().first().toBool()) << BoxTexts().toStdString();
-  EXPECT_EQ(window->FormDriver()->Report().Device, nullptr);
-  EXPECT_TRUE(window->FormDriver()->Report().Items.empty());
-  rightClickHeader();
-  EXPECT_FALSE(columns->isVisible()) << "no menu from the report of the replaced lists";
-  ASSERT_TRUE(Show()) << "the report loads again from the new lists";
+  const TDevice *shown = window->FormDriver()->Report().Device;
+  ASSERT_NE(shown, nullptr) << "the report shown before is loaded again";
+  EXPECT_EQ(shown, window->TreePanel()->Device(window->SelectedNode())) << "from the new lists";
+  EXPECT_FALSE(window->FormDriver()->Report().Items.empty());
   rightClickHeader();
   EXPECT_TRUE(columns->isVisible());
   columns->hide();

@@ -44,7 +44,7 @@ TEST(DemoServerFaults, EachSwitchActsOnItsCommandOnly) {
     TPacketClient a;
     ASSERT_TRUE(c->Call(ctRead, cmdProviders, a));
     EXPECT_EQ(a.Command.SubCommand, scRefused);
-    EXPECT_TRUE(a.Data.empty());
+    EXPECT_EQ(a.Data.size(), 1u) << "the refusal carries its reason";
     ASSERT_TRUE(c->Call(ctRead, cmdVersion, a));
     EXPECT_EQ(a.Command.SubCommand, scNone);
     EXPECT_TRUE(a.Data.empty());

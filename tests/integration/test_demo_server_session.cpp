@@ -84,7 +84,7 @@ TEST(DemoServerLogin, AChallengeServesOneLoginOnItsConnection) {
                             {TData::String(QString::fromLatin1(response)), TData::String(QStringLiteral("demo"))}, 0));
     EXPECT_EQ(answer.Command.Command, 2);
     if (answer.Command.SubCommand != 0) {
-      EXPECT_TRUE(answer.Data.empty());
+      EXPECT_EQ(answer.Data.size(), 1u) << "the refusal carries its reason";
     }
     return answer.Command.SubCommand == scNone;
   };
@@ -151,7 +151,7 @@ TEST(DemoServerChecks, RequestsFailingChecksAreRefusedAndTheConnectionLives) {
     TMemoryStream s(bytes);
     ASSERT_EQ(answer.UnPack(&s), psOK);
     EXPECT_EQ(answer.Command.SubCommand, scRefused);
-    EXPECT_TRUE(answer.Data.empty());
+    EXPECT_EQ(answer.Data.size(), 1u) << "the refusal carries its reason";
     EXPECT_EQ(answer.Command.Command, c.command);
     EXPECT_EQ(answer.Command.TypeCommand, c.type);
     EXPECT_EQ(answer.Header.Version, 2);
