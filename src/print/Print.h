@@ -142,7 +142,8 @@ public:
   // Whether the office engine can be started on this system.
   static bool CheckFoxExcel();
 
-  // "<object type> <object name> (<address>)"; empty without terminal or address.
+  // "<object type> <object name> (<address>)"; the terminal's label without an
+  // address; empty without a terminal.
   static QString GetTerminalAddress(const TTerminal *terminal);
   // The file name offered for a print to file: model, serial and period.
   static QString DefaultFileName(const TReport &report);
