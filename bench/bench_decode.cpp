@@ -1,5 +1,7 @@
 // Decoding a month of hourly data of a ТСРВ-042 (744 rows x 20 columns):
-// reading the answer, the empty grid and the conversion. Goal: under 2 ms.
+// reading the answer, the empty grid and the conversion. Goal: under 2 ms of
+// CPU time (the goal line reads CPU time: on a shared machine the wall clock
+// measures the neighbours).
 #include "core/FormatSettings.h"
 #include "core/Types.h"
 #include "proto/ParseClient.h"
