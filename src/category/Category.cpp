@@ -161,9 +161,9 @@ void TCategory::RestartUpdateTimer() {
   FUpdateTimer->start(FUpdateTimeout);
 }
 
-bool TCategory::StoreWritable() const { return FAsideDepth == 0 && !(FBusyCheck && FBusyCheck()); }
+bool TCategory::StoreWritable() const { return FAsideDepth == 0; }
 
-bool TCategory::Busy() const { return FFilling > 0 || !StoreWritable(); }
+bool TCategory::Busy() const { return FFilling > 0 || !StoreWritable() || (FBusyCheck && FBusyCheck()); }
 
 // ---- update brackets ----
 

@@ -446,7 +446,9 @@ private:
   int FFilling = 0;
   // Work given to RunAside runs (on the background thread, reading the store).
   int FAsideDepth = 0;
-  // Nothing else runs on the background thread: the store may be written.
+  // No RunAside work reads the store now, so it may be written. Other
+  // commands of the background thread work on storage of their own (a
+  // report, the next lists), so selecting a node while one runs is sound.
   bool StoreWritable() const;
   // The expanded nodes (by NodeKey) of the tree an update replaces.
   std::unordered_set<qint64> FExpandedKeys;
